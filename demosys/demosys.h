@@ -1,0 +1,91 @@
+// The demo framework: the services it offers the demo, the state shared
+// between the window, the render thread and the demo, and the host that runs
+// it all.
+//
+// The contract between the framework and the demo is three hooks and nothing
+// else. The demo implements them; the host calls them:
+//
+//   demoinit()  main thread, once, before the window exists. Builds the scene.
+//               Non-zero: ready. 0: not ready (the program ends with code 0).
+//               A scene that cannot be read ends the process with code 1.
+//   demomain()  render thread, once. The frame loop; returns when it finds
+//               DemoRunning at 0.
+//   demoquit()  main thread, during shutdown, after the render thread has been
+//               ended. Releases what frames read. Acts at its first call only.
+//
+// Everything the render thread reads is built on the main thread before the
+// render thread starts and is not changed afterwards, except the run flag and
+// what the shutdown path releases after ending the render thread.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <atomic>
+#include <cstdint>
+
+// ---- Colour encoding -----------------------------------------------------
+
+// RGB565 pixel of three intensities, each clamped to 0..255 first, the low
+// bits dropped (truncated, never rounded). Needs no tables; any thread.
+std::uint16_t ColorCode(std::int32_t r, std::int32_t g, std::int32_t b);
+
+// Each intensity's share of an RGB565 pixel: Rtab[r] | Gtab[g] | Btab[b] is
+// ColorCode(r, g, b). Zero until InitGraphic, never changed afterwards.
+extern std::int32_t Rtab[256];
+extern std::int32_t Gtab[256];
+extern std::int32_t Btab[256];
+
+// The 52-byte description of the 320 x 240 top-down 16-bit frame for the
+// platform's bitmap output: header plus the three BI_BITFIELDS masks.
+extern BITMAPINFO* bitmapinfo;
+
+// Fills the colour tables and the frame description. Called by WinMain as
+// its very first step. Always returns 1.
+std::int32_t InitGraphic();
+// Gives the frame description back. No caller in the demo.
+void CloseGraphic();
+
+// ---- Presentation and clock (render thread) -------------------------------
+
+// Presents a finished 320 x 240 RGB565 frame, rows from the top down:
+// unscaled at the top-left in window mode 0, stretched over the whole client
+// area in modes 1 and 2. Makes no platform call at all when DemoHDC is null.
+void BlitGraphic(const std::uint16_t* bits);
+
+// Milliseconds since the render thread started; right across a wrap of the
+// tick count.
+std::uint32_t GetDemoTime();
+
+// ---- Shared framework state ------------------------------------------------
+
+extern HWND DemoHWND;          // the demo window; set once before the render thread
+extern HDC DemoHDC;            // its device context; null when there is none
+extern std::int32_t Fenster_Modus; // window mode 0, 1 or 2; set by demoinit
+
+// Written by both threads (render thread: 1 at start, 0 when demomain returns;
+// shutdown path: 0) and read by the render loop before every frame. Atomic,
+// not just volatile: a plain volatile shared by two threads is a data race.
+extern std::atomic<std::int32_t> DemoRunning;
+// The tick count when the render thread started; read by GetDemoTime.
+extern std::atomic<std::uint32_t> DemoStartTime;
+
+// ---- The demo hooks (implemented by the demo) ------------------------------
+
+std::int32_t demoinit();
+void demomain();
+void demoquit();
+
+// ---- The host --------------------------------------------------------------
+
+// The render thread's handle: set once by WinMain, read by the shutdown path.
+extern HANDLE ThreadHandle;
+
+// Creates and shows the window for Fenster_Modus and takes its device
+// context. 1 when the window exists, 0 when it could not be created.
+std::int32_t InitDemoWindow(std::int32_t showCommand, HINSTANCE instance);
+// The window procedure; a key press or the window's destruction runs the
+// shutdown path. Main thread.
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The render thread's body: sets the run flag and the start time, runs
+// demomain, then asks the main thread to close the window.
+void DemoThreadStartFunction(void* argument);
