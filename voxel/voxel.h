@@ -35,18 +35,17 @@ extern std::int32_t neigung;    // screen row of the terrain's horizon
 extern bitmaptype colormapbmp;
 extern bitmaptype heightmapbmp;
 extern bitmaptype skymapbmp;
-extern std::uint8_t* colormap8;  // colormapbmp.pixels
-extern std::uint8_t* heightmap;  // heightmapbmp.pixels
-extern CardinalSpline* spline;   // null before loading and after demoquit
-extern std::uint16_t* screen;    // 320 x 240 RGB565, rows from the top down
+extern std::uint8_t* colormap8; // colormapbmp.pixels
+extern std::uint8_t* heightmap; // heightmapbmp.pixels
+extern CardinalSpline* spline;  // null before loading and after demoquit
+extern std::uint16_t* screen;   // 320 x 240 RGB565, rows from the top down
 
 // ---- Frame drawing (render thread) -------------------------------------------
 
 void ZeichneVoxel(float t);
 void Lenkung(std::int32_t t);
 void ZeichneHimmel(std::int32_t horizon);
-void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep,
-             std::int32_t ystep);
+void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std::int32_t ystep);
 
 // ---- Scene loading (main thread) ----------------------------------------------
 
@@ -54,3 +53,53 @@ void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep,
 // buffer could be taken. A scene that cannot be read ends the process with
 // exit code 1.
 std::int32_t loadmaps(const char* scenefile);
+
+// ---- Scene loading without ending the process --------------------------------
+//
+// loadmaps is scene_load plus the process end: the tests, the fuzzers and
+// korvent-tool call scene_load, which takes the same steps in the same order
+// but reports what failed instead of exiting, and gives back everything it
+// took when it fails.
+
+enum class SceneProblem : std::int32_t {
+    none,
+    no_frame_buffer,       // the frame buffer could not be taken
+    scene_file_missing,    // the scene file cannot be opened
+    scene_file_incomplete, // ended or held a non-number before the first key was read
+    name_too_long,         // a picture name longer than 79 characters
+    key_count_not_positive,
+    key_count_too_large,  // above scene_max_keys
+    spacing_out_of_range, // the key spacing does not fit 32 bits
+    key_value_not_finite, // NaN or infinite
+    path_not_allocated,   // no memory for the camera path or its keys
+    picture_unreadable,   // bmp_load did not return 1
+    picture_wrong_shape,  // loaded, but not what the renderer reads
+};
+
+// What went wrong, in plain words for people (one line, no newline).
+struct SceneError {
+    SceneProblem problem;
+    char text[512];
+};
+
+// The most keys a scene may have; a larger count is refused as too large.
+inline constexpr std::int32_t scene_max_keys = 1048576;
+
+// All of loadmaps: frame buffer (cleared to zero), scene file, colour map,
+// height map, sky, camera path, fog table and the sky's RGB565 palette, in
+// that order. 1 when the scene is ready. 0 otherwise, with error filled in
+// and everything taken so far given back (the globals zero again). Any
+// previously loaded scene is unloaded first. Needs the colour tables
+// (InitGraphic) and sintab (makesintab) only for drawing and for the sky's
+// palette; never ends the process, never leaks, on any input.
+std::int32_t scene_load(const char* scenefile, SceneError& error);
+
+// Reads only the scene file and builds the camera path into `spline` (any
+// previous path is released first): what korvent-tool camera needs. 1 when
+// the path is ready, else 0 with error filled in and `spline` null.
+std::int32_t scene_load_path(const char* scenefile, SceneError& error);
+
+// Gives back the pictures, the path and the frame buffer and zeroes every
+// scene global, the fog table and the camera state's starting values
+// restored. The demo never calls it; tests and fuzzers do.
+void scene_unload();

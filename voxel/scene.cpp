@@ -1,0 +1,143 @@
+// The loaded scene and the start-up work behind demoinit. scene_load takes
+// the steps of loadmaps in their order and reports the first failure; the
+// demo's loadmaps ends the process on it, silently.
+#include "voxel/voxel.h"
+
+#include "voxel/scenecheck.h"
+#include "voxel/scenefile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+bitmaptype colormapbmp;
+bitmaptype heightmapbmp;
+bitmaptype skymapbmp;
+std::uint8_t* colormap8 = nullptr;
+std::uint8_t* heightmap = nullptr;
+CardinalSpline* spline = nullptr;
+std::uint16_t* screen = nullptr;
+
+static constexpr std::size_t screen_pixels = 320 * 240;
+static const char* const sky_file_name = "sky.BMP";
+
+void scene_unload() {
+    delete spline;
+    spline = nullptr;
+    bmp_free(colormapbmp);
+    bmp_free(heightmapbmp);
+    bmp_free(skymapbmp);
+    colormap8 = nullptr;
+    heightmap = nullptr;
+    delete[] screen;
+    screen = nullptr;
+    for (auto& row : fogtable) {
+        for (auto& entry : row) {
+            entry = 0;
+        }
+    }
+    xpos = 8388608;
+    ypos = 8388608;
+    zpos = 11796480;
+    drehwinkel = 1024;
+    neigung = 80;
+}
+
+static std::int32_t load_picture(PictureRole role, const char* filename, bitmaptype& picture,
+                                 SceneError& error) {
+    const std::int32_t result = bmp_load(filename, picture);
+    if (result != 1) {
+        error.problem = SceneProblem::picture_unreadable;
+        picture_load_failure(role, filename, result, error.text, sizeof error.text);
+        return 0;
+    }
+    if (!picture_fits(role, filename, picture, error.text, sizeof error.text)) {
+        error.problem = SceneProblem::picture_wrong_shape;
+        return 0;
+    }
+    return 1;
+}
+
+static std::int32_t fail(std::FILE* file) {
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    scene_unload();
+    return 0;
+}
+
+static std::FILE* open_scene_file(const char* scenefile, SceneError& error) {
+    std::FILE* file = std::fopen(scenefile, "rt");
+    if (file == nullptr) {
+        scene_error_set(error, SceneProblem::scene_file_missing,
+                        "the scene file \"%s\" is missing or cannot be opened", scenefile);
+    }
+    return file;
+}
+
+std::int32_t scene_load(const char* scenefile, SceneError& error) {
+    scene_unload();
+    error.problem = SceneProblem::none;
+    error.text[0] = '\0';
+    // Cleared, so that pixels no frame draws are the same on every run.
+    screen = new (std::nothrow) std::uint16_t[screen_pixels]();
+    if (screen == nullptr) {
+        scene_error_set(error, SceneProblem::no_frame_buffer,
+                        "there is not enough memory for the frame buffer");
+        return 0;
+    }
+    std::FILE* file = open_scene_file(scenefile, error);
+    if (file == nullptr) {
+        return fail(file);
+    }
+    SceneFileHead head;
+    if (scene_file_read_head(file, head, error) == 0 ||
+        load_picture(PictureRole::colour_map, head.colourmap, colormapbmp, error) == 0 ||
+        load_picture(PictureRole::height_map, head.heightmap, heightmapbmp, error) == 0 ||
+        load_picture(PictureRole::sky, sky_file_name, skymapbmp, error) == 0) {
+        return fail(file);
+    }
+    spline = scene_file_read_path(file, head, error);
+    if (spline == nullptr) {
+        return fail(file);
+    }
+    std::fclose(file);
+    spline->prepare();
+    colormap8 = colormapbmp.pixels;
+    heightmap = heightmapbmp.pixels;
+    makefogtable();
+    bmp_make16bitpalette(skymapbmp);
+    return 1;
+}
+
+std::int32_t scene_load_path(const char* scenefile, SceneError& error) {
+    delete spline;
+    spline = nullptr;
+    error.problem = SceneProblem::none;
+    error.text[0] = '\0';
+    std::FILE* file = open_scene_file(scenefile, error);
+    if (file == nullptr) {
+        return 0;
+    }
+    SceneFileHead head;
+    if (scene_file_read_head(file, head, error) != 0) {
+        spline = scene_file_read_path(file, head, error);
+    }
+    std::fclose(file);
+    if (spline == nullptr) {
+        return 0;
+    }
+    spline->prepare();
+    return 1;
+}
+
+std::int32_t loadmaps(const char* scenefile) {
+    SceneError error;
+    if (scene_load(scenefile, error) == 1) {
+        return 1;
+    }
+    if (error.problem == SceneProblem::no_frame_buffer) {
+        return 0;
+    }
+    std::exit(1); // a scene that cannot be read ends the demo, without a word
+}

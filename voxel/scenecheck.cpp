@@ -1,0 +1,80 @@
+// The renderer indexes the maps as 256 rows of 256 bytes and the sky as rows
+// of 512 bytes, up to row 254, and reads the colour map's and the sky's
+// palettes; a picture of any other shape would be read out of bounds, so it
+// is refused before the first frame.
+#include "voxel/scenecheck.h"
+
+#include <cstdio>
+
+static constexpr std::int32_t map_side = 256;
+static constexpr std::int32_t sky_width = 512;
+static constexpr std::int64_t sky_min_rows = 255;
+
+struct PictureNeeds {
+    const char* name;
+    const char* requirement;
+    std::int32_t width;
+    std::int64_t min_rows;
+    std::int64_t max_rows;
+    bool palette;
+};
+
+static const PictureNeeds& needs_of(PictureRole role) {
+    static const PictureNeeds needs[] = {
+        {"colour map", "8-bit, 256 x 256, with a palette", map_side, map_side, map_side, true},
+        {"height map", "8-bit, 256 x 256", map_side, map_side, map_side, false},
+        {"sky", "8-bit, 512 wide, at least 255 rows, with a palette", sky_width, sky_min_rows,
+         INT64_MAX, true},
+    };
+    return needs[static_cast<std::int32_t>(role)];
+}
+
+const char* picture_role_name(PictureRole role) {
+    return needs_of(role).name;
+}
+
+const char* picture_requirement(PictureRole role) {
+    return needs_of(role).requirement;
+}
+
+static std::int64_t row_count(const bitmaptype& picture) {
+    const std::int64_t height = picture.height;
+    return height < 0 ? -height : height;
+}
+
+void picture_describe(const bitmaptype& picture, char* text, std::size_t size) {
+    std::snprintf(text, size, "%d-bit, %d x %lld, %s", picture.bpp, picture.width,
+                  static_cast<long long>(row_count(picture)),
+                  picture.palette != nullptr ? "with a palette" : "without a palette");
+}
+
+bool picture_fits(PictureRole role, const char* filename, const bitmaptype& picture, char* text,
+                  std::size_t size) {
+    const PictureNeeds& needs = needs_of(role);
+    const std::int64_t rows = row_count(picture);
+    // The pitch follows from width and depth; tested all the same because
+    // the renderer relies on it, not on the width.
+    const bool fits = picture.bpp == 8 && picture.width == needs.width &&
+                      picture.pitch == needs.width && rows >= needs.min_rows &&
+                      rows <= needs.max_rows && picture.pixels != nullptr &&
+                      (!needs.palette || picture.palette != nullptr);
+    if (!fits) {
+        char found[128];
+        picture_describe(picture, found, sizeof found);
+        std::snprintf(text, size, "the %s \"%s\" is %s; it must be %s", needs.name, filename, found,
+                      needs.requirement);
+    }
+    return fits;
+}
+
+void picture_load_failure(PictureRole role, const char* filename, std::int32_t result, char* text,
+                          std::size_t size) {
+    const char* name = needs_of(role).name;
+    if (result == -1) {
+        std::snprintf(text, size, "the %s \"%s\" is missing or cannot be opened", name, filename);
+        return;
+    }
+    const char* reason = bmp_failure_text();
+    std::snprintf(text, size, "the %s \"%s\" is not a BMP picture that can be loaded%s%s", name,
+                  filename, reason[0] != '\0' ? ": " : "", reason);
+}
