@@ -1,0 +1,90 @@
+// The clearance check: the path flown exactly as the demo flies it, with the
+// project's CardinalSpline sampled at every millisecond and the values
+// truncated to the camera's integers, measured against the terrain under the
+// camera and in the first steps of its view.
+#include "tools/gen/scene.h"
+
+#include "spline/conversions.h"
+#include "spline/spline.h"
+#include "tools/gen/detmath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Directions checked ahead: the view's centre and its edges (the screen's
+// outer columns lie 341 and 338 heading units either side), and between.
+constexpr int view_offsets[5] = {341, 170, 0, -170, -338};
+// The rays take their first samples 1, 2, ... cells ahead; the nearest
+// ones decide whether the camera looks as if it were inside the ground.
+constexpr int cells_ahead = 6;
+
+} // namespace
+
+static int height_of(const std::vector<std::uint8_t>& height, int x, int y) {
+    return height[static_cast<std::size_t>(map_index(x, y))];
+}
+
+std::int32_t terrain_near_camera(const std::vector<std::uint8_t>& height, std::int32_t x,
+                                 std::int32_t y, std::int32_t heading) {
+    // Cells as the renderer addresses them: the top 8 bits of 8.24.
+    const std::uint32_t ux = static_cast<std::uint32_t>(x) << 8;
+    const std::uint32_t uy = static_cast<std::uint32_t>(y) << 8;
+    const int cx = static_cast<int>(ux >> 24);
+    const int cy = static_cast<int>(uy >> 24);
+    int highest = 0;
+    for (int oy = -1; oy <= 1; ++oy) {
+        for (int ox = -1; ox <= 1; ++ox) {
+            highest = std::max(highest, height_of(height, cx + ox, cy + oy));
+        }
+    }
+    const double fx = static_cast<double>(ux >> 8) / 65536.0;
+    const double fy = static_cast<double>(uy >> 8) / 65536.0;
+    for (int offset : view_offsets) {
+        double radians = static_cast<double>((heading + offset) & 4095) * 3.14 / 2048.0;
+        double dx = det_cos(radians);
+        double dy = det_sin(radians);
+        for (int d = 1; d <= cells_ahead; ++d) {
+            int sx = static_cast<int>(std::floor(fx + d * dx));
+            int sy = static_cast<int>(std::floor(fy + d * dy));
+            highest = std::max(highest, height_of(height, sx, sy));
+        }
+    }
+    return highest << 17;
+}
+
+ClearanceReport check_clearance(const std::vector<std::uint8_t>& height, const FlightPath& path,
+                                void (*on_low)(void* context, std::uint32_t ms), void* context) {
+    ClearanceReport report{INT64_MAX, 0};
+    if (path.keys.empty()) {
+        return report;
+    }
+    const std::uint32_t count = static_cast<std::uint32_t>(path.keys.size());
+    CardinalSpline spline(5, 0.5f, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const PathKey& key = path.keys[i];
+        const float values[5] = {key.x, key.y, key.z, key.heading, key.horizon};
+        spline.set(i * static_cast<std::uint32_t>(path.spacing_ms), values);
+    }
+    spline.prepare();
+    const std::uint32_t last = (count - 1) * static_cast<std::uint32_t>(path.spacing_ms);
+    for (std::uint32_t ms = 0; ms <= last; ++ms) {
+        float out[5];
+        spline.get(float_from_uint32(ms), out);
+        std::int32_t x = int32_from_float(out[0]);
+        std::int32_t y = int32_from_float(out[1]);
+        std::int32_t z = int32_from_float(out[2]);
+        std::int32_t heading = int32_from_float(out[3]);
+        std::int64_t margin =
+            static_cast<std::int64_t>(z) - terrain_near_camera(height, x, y, heading);
+        if (margin < report.least_margin) {
+            report.least_margin = margin;
+            report.worst_ms = ms;
+        }
+        if (margin < clearance_margin && on_low != nullptr) {
+            on_low(context, ms);
+        }
+    }
+    return report;
+}

@@ -1,0 +1,96 @@
+// The scene generator's pieces: terrain, colour map, sky, flight path and the
+// file writers. Each piece is a set of free functions in its own file; the
+// records here are plain values handed between them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int map_size = 256;
+constexpr int map_cells = map_size * map_size;
+constexpr int sky_width = 512;
+constexpr int sky_rows = 256;
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// ---- Terrain (terrain.cpp) ---------------------------------------------------
+
+// The land on a 256 x 256 torus. Cell index y * 256 + x, y from the top row.
+struct Terrain {
+    std::vector<std::uint8_t> height; // the height map's bytes; water flat at sea_level
+    std::vector<double> ground;       // unflattened ground, same 0..255 scale
+    int sea_level;                    // height byte of the water surface
+};
+
+void make_terrain(std::uint64_t seed, Terrain& terrain);
+
+inline int map_index(int x, int y) {
+    return (y & (map_size - 1)) * map_size + (x & (map_size - 1));
+}
+
+// ---- Colour map (colours.cpp) ------------------------------------------------
+
+// Palette indices per cell and the 256-colour palette they refer to.
+void make_colour_map(const Terrain& terrain, std::uint64_t seed, std::vector<std::uint8_t>& cells,
+                     Rgb palette[256]);
+
+// ---- Sky (sky.cpp) -------------------------------------------------------------
+
+// 512 x 256 palette indices, top row first, seamless between columns 511 and 0.
+void make_sky(std::uint64_t seed, std::vector<std::uint8_t>& pixels, Rgb palette[256]);
+
+// ---- Flight path (flightpath.cpp) ---------------------------------------------
+
+// Key values in the camera's own units: 16.16 positions and altitude, heading
+// in sine-table units (unwrapped), horizon row. Every value is a float that
+// "%f" reads back exactly.
+struct PathKey {
+    float x, y, z, heading, horizon;
+};
+
+struct FlightPath {
+    std::vector<PathKey> keys;
+    int spacing_ms; // key i at i * spacing_ms
+};
+
+// Plans a flight of `duration_s` seconds over the height map. Returns false
+// (with a reason) when no path passes the clearance check even after repairs.
+bool make_flight_path(const std::vector<std::uint8_t>& height, std::uint64_t seed, int duration_s,
+                      FlightPath& path, std::string& reason);
+
+// ---- Clearance (clearance.cpp) ------------------------------------------------
+
+// How close the camera comes to the terrain when the path is flown as the
+// demo flies it: sampled with CardinalSpline at every millisecond from 0 to
+// the last key, values truncated to the camera's integers.
+struct ClearanceReport {
+    std::int64_t least_margin; // smallest zpos - terrain altitude seen, 16.16 units
+    std::uint32_t worst_ms;    // the moment it was seen
+};
+
+// Required margin of the camera over the terrain under and just ahead of it.
+constexpr std::int32_t clearance_margin = 6 << 16;
+
+// Samples every millisecond; calls `on_low` for each moment below the margin
+// (may be null). Returns the report.
+ClearanceReport check_clearance(const std::vector<std::uint8_t>& height, const FlightPath& path,
+                                void (*on_low)(void* context, std::uint32_t ms), void* context);
+
+// The highest terrain altitude (16.16, v << 17) under the camera at (x, y)
+// and in its view just ahead for heading `heading` (sine-table units).
+std::int32_t terrain_near_camera(const std::vector<std::uint8_t>& height, std::int32_t x,
+                                 std::int32_t y, std::int32_t heading);
+
+// ---- Files (bmpwrite.cpp, keysfile.cpp) ----------------------------------------
+
+// An 8-bit BMP: 256-entry palette, bottom-up rows, pixels at offset 1078.
+// `pixels` holds width * rows bytes, top row first; width is a multiple of 4.
+std::vector<std::uint8_t> encode_bmp8(int width, int rows, const std::uint8_t* pixels,
+                                      const Rgb palette[256]);
+
+// The text of keys2.txt naming the two maps and listing the path's keys.
+std::string encode_keys(const std::string& colour_name, const std::string& height_name,
+                        const FlightPath& path);
