@@ -1,0 +1,237 @@
+// Command-line pieces shared by the subcommands. Numbers are checked by
+// their whole text first, so that "12abc", "1e3" or "nan" is an error and
+// never a silently different time.
+#include "tools/tool.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// [+-] digits [. digits], at least one digit.
+static bool is_decimal(const std::string& text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    bool digits = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+        digits = true;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+            digits = true;
+        }
+    }
+    return digits && i == text.size();
+}
+
+// The shortest fixed-point text that reads back as the same double.
+static std::string shortest_text(double value) {
+    char text[400];
+    for (int decimals = 0; decimals <= 20; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        if (std::strtod(text, nullptr) == value) {
+            return text;
+        }
+    }
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+static bool parse_range(const std::string& text, std::vector<FrameTime>& times,
+                        std::string& reason) {
+    const std::size_t first = text.find(':');
+    const std::size_t second = text.find(':', first + 1);
+    if (second == std::string::npos || text.find(':', second + 1) != std::string::npos) {
+        reason = "the range \"" + text + "\" must be START:END:STEP";
+        return false;
+    }
+    const std::string parts[3] = {text.substr(0, first), text.substr(first + 1, second - first - 1),
+                                  text.substr(second + 1)};
+    double values[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!is_decimal(parts[i])) {
+            reason = "\"" + parts[i] + "\" in the range \"" + text +
+                     "\" is not a decimal number of milliseconds";
+            return false;
+        }
+        values[i] = std::strtod(parts[i].c_str(), nullptr);
+    }
+    const double start = values[0];
+    const double end = values[1];
+    const double step = values[2];
+    if (!(step > 0.0)) {
+        reason = "the step of the range \"" + text + "\" must be above 0";
+        return false;
+    }
+    if (end < start) {
+        reason = "the range \"" + text + "\" ends before it starts";
+        return false;
+    }
+    // Each value from k, not by adding steps, so that no error accumulates.
+    for (double k = 0.0;; k += 1.0) {
+        const double value = start + k * step;
+        if (value > end) {
+            break;
+        }
+        if (times.size() >= max_frame_times) {
+            reason = "more than " + std::to_string(max_frame_times) + " times asked for";
+            return false;
+        }
+        if (!(std::fabs(value) <= static_cast<double>(FLT_MAX))) {
+            reason = "the range \"" + text + "\" goes beyond what a time can hold";
+            return false;
+        }
+        times.push_back(FrameTime{static_cast<float>(value), shortest_text(value)});
+    }
+    return true;
+}
+
+bool parse_time_argument(const char* text, std::vector<FrameTime>& times, std::string& reason) {
+    const std::string argument = text;
+    if (argument.find(':') != std::string::npos) {
+        return parse_range(argument, times, reason);
+    }
+    if (!is_decimal(argument)) {
+        reason = "\"" + argument +
+                 "\" is not a time: give milliseconds as a decimal (such as 1500 or 12.5) or a "
+                 "range START:END:STEP";
+        return false;
+    }
+    if (times.size() >= max_frame_times) {
+        reason = "more than " + std::to_string(max_frame_times) + " times asked for";
+        return false;
+    }
+    const float t = std::strtof(text, nullptr);
+    if (!std::isfinite(t)) {
+        reason = "the time \"" + argument + "\" is too large";
+        return false;
+    }
+    times.push_back(FrameTime{t, argument});
+    return true;
+}
+
+bool parse_seconds(const char* text, double& seconds, std::string& reason) {
+    if (!is_decimal(text)) {
+        reason = std::string("\"") + text + "\" is not a decimal number of seconds";
+        return false;
+    }
+    seconds = std::strtod(text, nullptr);
+    if (!(seconds > 0.0) || seconds > 3600.0) {
+        reason = std::string("the seconds must be above 0 and at most 3600, not ") + text;
+        return false;
+    }
+    return true;
+}
+
+static constexpr int max_pattern_width = 20;
+
+bool parse_output_pattern(const char* text, OutputPattern& pattern, std::string& reason) {
+    pattern = OutputPattern{"", "", false, false, 0};
+    const std::string whole = text;
+    const auto bad = [&](const char* why) {
+        reason = "the output pattern \"" + whole + "\" " + why;
+        return false;
+    };
+    if (whole.empty()) {
+        return bad("is empty");
+    }
+    std::string* part = &pattern.before;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (whole[i] != '%') {
+            part->push_back(whole[i]);
+            continue;
+        }
+        ++i;
+        if (i < whole.size() && whole[i] == '%') {
+            part->push_back('%');
+            continue;
+        }
+        if (pattern.numbered) {
+            return bad("has more than one %d");
+        }
+        if (i < whole.size() && whole[i] == '0') {
+            pattern.zero_fill = true;
+            ++i;
+        }
+        int width = 0;
+        while (i < whole.size() && whole[i] >= '0' && whole[i] <= '9') {
+            width = width * 10 + (whole[i] - '0');
+            if (width > max_pattern_width) {
+                return bad("asks for a number wider than 20 digits");
+            }
+            ++i;
+        }
+        if (i >= whole.size() || whole[i] != 'd') {
+            return bad("may hold only %d (such as %04d) and %% for a percent sign");
+        }
+        pattern.numbered = true;
+        pattern.width = width;
+        part = &pattern.after;
+    }
+    return true;
+}
+
+std::string output_name(const OutputPattern& pattern, std::size_t index) {
+    if (!pattern.numbered) {
+        return pattern.before;
+    }
+    std::string digits = std::to_string(index);
+    const char fill = pattern.zero_fill ? '0' : ' ';
+    if (digits.size() < static_cast<std::size_t>(pattern.width)) {
+        digits.insert(0, static_cast<std::size_t>(pattern.width) - digits.size(), fill);
+    }
+    return pattern.before + digits + pattern.after;
+}
+
+bool parse_options(int argc, char** argv, const std::vector<OptionSpec>& options,
+                   std::vector<const char*>& positional, std::string& reason) {
+    for (const OptionSpec& option : options) {
+        option.value->clear();
+        *option.seen = false;
+    }
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (options_ended || argument.rfind("--", 0) != 0) {
+            positional.push_back(argv[i]);
+            continue;
+        }
+        if (argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name =
+            argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const OptionSpec* match = nullptr;
+        for (const OptionSpec& option : options) {
+            if (name == option.name) {
+                match = &option;
+            }
+        }
+        if (match == nullptr) {
+            reason = "unknown option \"" + argument + "\" (see korvent-tool --help)";
+            return false;
+        }
+        if (*match->seen) {
+            reason = "the option --" + name + " is given twice";
+            return false;
+        }
+        if (equals != std::string::npos) {
+            *match->value = argument.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            *match->value = argv[++i];
+        } else {
+            reason = "the option --" + name + " needs a value";
+            return false;
+        }
+        *match->seen = true;
+    }
+    return true;
+}

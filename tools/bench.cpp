@@ -1,0 +1,123 @@
+// korvent-tool bench: how fast frames are drawn headless along the flight,
+// and how fast the camera alone is sampled. Each figure is the median of
+// several timed runs, so that one disturbed run does not move it.
+#include "tools/tool.h"
+
+#include "demosys/demosys.h"
+#include "spline/conversions.h"
+#include "voxel/voxel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+static constexpr int bench_runs = 5;
+static constexpr int flight_points = 256;
+static constexpr int samples_per_clock_read = 1024;
+
+using bench_clock = std::chrono::steady_clock;
+
+static double seconds_since(bench_clock::time_point start) {
+    return std::chrono::duration<double>(bench_clock::now() - start).count();
+}
+
+// Times spread evenly over the whole flight, from the first key to the last.
+static void flight_times(float (&times)[flight_points]) {
+    const SplineKey& last = spline->keys[spline->numkeys - 1];
+    const double length = last.time < 2147483648u ? static_cast<double>(last.time) : 0.0;
+    for (int i = 0; i < flight_points; ++i) {
+        times[i] = static_cast<float>(length * i / (flight_points - 1));
+    }
+}
+
+struct RunRate {
+    double per_second;
+    long long count;
+};
+
+static RunRate frame_run(const float (&times)[flight_points], double seconds) {
+    const bench_clock::time_point start = bench_clock::now();
+    long long frames = 0;
+    double elapsed = 0.0;
+    do {
+        ZeichneVoxel(times[frames % flight_points]);
+        ++frames;
+        elapsed = seconds_since(start);
+    } while (elapsed < seconds);
+    return RunRate{static_cast<double>(frames) / elapsed, frames};
+}
+
+static RunRate camera_run(const float (&times)[flight_points], double seconds) {
+    const bench_clock::time_point start = bench_clock::now();
+    long long samples = 0;
+    double elapsed = 0.0;
+    do {
+        for (int i = 0; i < samples_per_clock_read; ++i) {
+            Lenkung(int32_from_float(times[(samples + i) % flight_points]));
+        }
+        samples += samples_per_clock_read;
+        elapsed = seconds_since(start);
+    } while (elapsed < seconds);
+    return RunRate{static_cast<double>(samples) / elapsed, samples};
+}
+
+static double median_rate(RunRate (&rates)[bench_runs]) {
+    std::sort(rates, rates + bench_runs,
+              [](const RunRate& a, const RunRate& b) { return a.per_second < b.per_second; });
+    return rates[bench_runs / 2].per_second;
+}
+
+int tool_bench(int argc, char** argv) {
+    const char* command = "bench";
+    std::string scene;
+    std::string seconds_text;
+    bool scene_seen = false;
+    bool seconds_seen = false;
+    std::vector<const char*> positional;
+    std::string reason;
+    if (!parse_options(argc, argv,
+                       {{"scene", &scene, &scene_seen}, {"seconds", &seconds_text, &seconds_seen}},
+                       positional, reason)) {
+        return tool_fail(command, reason);
+    }
+    if (!positional.empty()) {
+        return tool_fail(command, std::string("unexpected argument \"") + positional[0] + "\"");
+    }
+    double seconds = 5.0;
+    if (seconds_seen && !parse_seconds(seconds_text.c_str(), seconds, reason)) {
+        return tool_fail(command, reason);
+    }
+    std::string entered;
+    if (!enter_scene_dir(scene, entered, reason)) {
+        return tool_fail(command, reason);
+    }
+    InitGraphic();
+    makesintab();
+    SceneError error;
+    if (scene_load("keys2.txt", error) != 1) {
+        return tool_fail(command, "scene \"" + entered + "\": " + error.text);
+    }
+    float times[flight_points];
+    flight_times(times);
+    // Half of the time for frames, half for the camera alone.
+    const double per_run = seconds / (2 * bench_runs);
+    RunRate frames[bench_runs];
+    RunRate samples[bench_runs];
+    for (RunRate& run : frames) {
+        run = frame_run(times, per_run);
+    }
+    for (RunRate& run : samples) {
+        run = camera_run(times, per_run);
+    }
+    const double fps = median_rate(frames);
+    const double sps = median_rate(samples);
+    std::printf("scene \"%s\": %u keys, flight of %.0f ms\n", entered.c_str(), spline->numkeys,
+                static_cast<double>(times[flight_points - 1]));
+    std::printf("frames: %.1f frames per second, %.1f microseconds per frame (median of %d runs "
+                "of %.2f s)\n",
+                fps, 1e6 / fps, bench_runs, per_run);
+    std::printf("camera: %.0f samples per second, %.4f microseconds per sample (median of %d "
+                "runs of %.2f s)\n",
+                sps, 1e6 / sps, bench_runs, per_run);
+    return 0;
+}

@@ -1,0 +1,62 @@
+// Frame files. A PNG goes through libpng; each RGB565 channel is widened to
+// 8 bits by repeating its top bits, so black stays 0 and white becomes 255.
+#include "tools/tool.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <png.h>
+
+static constexpr int frame_width = 320;
+static constexpr int frame_height = 240;
+static constexpr std::size_t frame_pixels = frame_width * frame_height;
+
+void frame_raw_bytes(const std::uint16_t* frame, std::uint8_t* bytes) {
+    for (std::size_t i = 0; i < frame_pixels; ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(frame[i] & 0xFFu);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(frame[i] >> 8);
+    }
+}
+
+bool write_frame_raw(const std::string& path, const std::uint16_t* frame, std::string& reason) {
+    static std::uint8_t bytes[frame_pixels * 2];
+    frame_raw_bytes(frame, bytes);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        reason = "cannot write \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        reason = "cannot write \"" + path + "\" completely";
+        return false;
+    }
+    return true;
+}
+
+static std::uint8_t widen(std::uint32_t value, int bits) {
+    return static_cast<std::uint8_t>((value << (8 - bits)) | (value >> (2 * bits - 8)));
+}
+
+bool write_frame_png(const std::string& path, const std::uint16_t* frame, std::string& reason) {
+    static std::uint8_t rgb[frame_pixels * 3];
+    for (std::size_t i = 0; i < frame_pixels; ++i) {
+        const std::uint32_t pixel = frame[i];
+        rgb[3 * i] = widen(pixel >> 11, 5);
+        rgb[3 * i + 1] = widen((pixel >> 5) & 0x3Fu, 6);
+        rgb[3 * i + 2] = widen(pixel & 0x1Fu, 5);
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = frame_width;
+    image.height = frame_height;
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb, frame_width * 3, nullptr) == 0) {
+        reason = "cannot write \"" + path + "\": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,67 @@
+// Where a scene's files are found. The demo looks its files up in its
+// working directory, so the tool enters the scene's directory and looks them
+// up the same way; paths the user gave for output are made absolute before.
+#include "tools/tool.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#ifndef KORVENT_SOURCE_SCENE_DIR
+#define KORVENT_SOURCE_SCENE_DIR "scenes/default"
+#endif
+
+static std::string tool_directory() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return "";
+    }
+    path[length] = '\0';
+    std::string directory = path;
+    const std::size_t slash = directory.rfind('/');
+    return slash == std::string::npos ? "" : directory.substr(0, slash);
+}
+
+static bool has_scene_file(const std::string& directory) {
+    return access((directory + "/keys2.txt").c_str(), F_OK) == 0;
+}
+
+std::string default_scene_dir() {
+    const std::string beside = tool_directory();
+    if (!beside.empty()) {
+        const std::string candidate = beside + "/../../scenes/default";
+        if (has_scene_file(candidate)) {
+            return candidate;
+        }
+    }
+    return KORVENT_SOURCE_SCENE_DIR;
+}
+
+std::string absolute_path(const std::string& path) {
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    char directory[PATH_MAX];
+    if (getcwd(directory, sizeof directory) == nullptr) {
+        return path;
+    }
+    return std::string(directory) + "/" + path;
+}
+
+bool enter_scene_dir(const std::string& given, std::string& entered, std::string& reason) {
+    const std::string directory = given.empty() ? default_scene_dir() : given;
+    if (chdir(directory.c_str()) != 0) {
+        reason = "cannot enter the scene directory \"" + directory + "\": " + std::strerror(errno);
+        return false;
+    }
+    entered = directory;
+    return true;
+}
+
+int tool_fail(const char* command, const std::string& message) {
+    std::fprintf(stderr, "korvent-tool %s: %s\n", command, message.c_str());
+    return 1;
+}

@@ -1,0 +1,86 @@
+// korvent-tool: the demo's own code without a window. Each subcommand is an
+// entry taking the arguments after the program name (argv[0] is the
+// subcommand's name) and returning the process's exit code: 0, or 1 after a
+// plain-words message on stderr.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+int tool_render(int argc, char** argv);
+int tool_camera(int argc, char** argv);
+int tool_check(int argc, char** argv);
+int tool_bench(int argc, char** argv);
+
+// The whole --help text.
+const char* tool_help_text();
+
+// ---- Arguments (args.cpp) ------------------------------------------------------
+
+// One frame time: the float handed to the renderer and the text to echo.
+struct FrameTime {
+    float t;
+    std::string text;
+};
+
+// The most frame times one command line may ask for (ranges included).
+inline constexpr std::size_t max_frame_times = 1000000;
+
+// Adds the times of one TIME argument: a decimal ("1500", "-20", "12.25") or
+// a range START:END:STEP of such decimals, STEP above 0, giving START + k *
+// STEP (computed in double, k = 0, 1, ...) for every such value up to and
+// including END. False with reason when the text is neither.
+bool parse_time_argument(const char* text, std::vector<FrameTime>& times, std::string& reason);
+
+// A decimal number of seconds above 0 (at most one hour).
+bool parse_seconds(const char* text, double& seconds, std::string& reason);
+
+// An output file name with at most one %d (an optional 0 flag and width,
+// such as %04d) for the frame index; %% stands for a percent sign.
+struct OutputPattern {
+    std::string before;
+    std::string after;
+    bool numbered;
+    bool zero_fill;
+    int width;
+};
+bool parse_output_pattern(const char* text, OutputPattern& pattern, std::string& reason);
+std::string output_name(const OutputPattern& pattern, std::size_t index);
+
+// Options of one subcommand: "--name VALUE" or "--name=VALUE". Anything
+// else that starts with "--" is an error; the rest are positional.
+struct OptionSpec {
+    const char* name;   // without the dashes
+    std::string* value; // receives the value; set to empty string when absent
+    bool* seen;
+};
+bool parse_options(int argc, char** argv, const std::vector<OptionSpec>& options,
+                   std::vector<const char*>& positional, std::string& reason);
+
+// ---- Scenes (scenedir.cpp) -------------------------------------------------------
+
+// The bundled default scene's directory: <the tool's directory>/../../scenes/
+// default when that holds a keys2.txt, else the source tree's scenes/default.
+std::string default_scene_dir();
+
+// Makes a path absolute against the current directory (before a chdir).
+std::string absolute_path(const std::string& path);
+
+// Enters the scene directory (given, or the default when empty), where the
+// scene's files are looked up as the demo looks them up in its working
+// directory. False with reason when it cannot.
+bool enter_scene_dir(const std::string& given, std::string& entered, std::string& reason);
+
+// Prints "korvent-tool COMMAND: message" on stderr and returns 1.
+int tool_fail(const char* command, const std::string& message);
+
+// ---- Frame files (framefile.cpp) ----------------------------------------------
+
+// The frame buffer as a PNG (320 x 240 RGB, channels widened by bit
+// replication) or as raw little-endian RGB565, rows from the top down.
+bool write_frame_png(const std::string& path, const std::uint16_t* frame, std::string& reason);
+bool write_frame_raw(const std::string& path, const std::uint16_t* frame, std::string& reason);
+
+// The 153600 bytes of a raw frame.
+void frame_raw_bytes(const std::uint16_t* frame, std::uint8_t* bytes);
