@@ -8,8 +8,10 @@ add_compile_options(
   -Wcast-qual -Wformat=2 -Wundef
   -ffp-contract=off -fno-fast-math)
 
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(-fexcess-precision=standard)
+# x86-64 evaluates float in SSE registers, so there is no excess precision to
+# turn off; refuse a target where floats would be kept wider than declared.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
+  message(FATAL_ERROR "32-bit x86 keeps floats in wider registers; build for x86-64")
 endif()
 
 if(KORVENT_WERROR)
