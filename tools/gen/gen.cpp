@@ -57,7 +57,7 @@ static bool parse_unsigned(const char* text, std::uint64_t& value) {
 // 0: parsed; 1: --help was asked for; 2: bad arguments (reported).
 static int parse_options(int argc, char** argv, GenOptions& options) {
     options = {default_seed, ".", default_duration_s};
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; i += 2) {
         const char* arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -88,7 +88,6 @@ static int parse_options(int argc, char** argv, GenOptions& options) {
             std::fprintf(stderr, "korvent-tool gen: unknown argument '%s'\n", arg);
             return 2;
         }
-        ++i;
     }
     return 0;
 }
