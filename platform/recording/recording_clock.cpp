@@ -1,8 +1,10 @@
 // The recording stand-in's clock: the tick count is whatever the test set,
 // and Sleep only logs, so that no test waits on real time.
 #include "platform/recording/recording.h"
+#include "platform/threads/thread_control.h"
 
 DWORD GetTickCount() {
+    thread_checkpoint();
     return recording::tick_count();
 }
 
