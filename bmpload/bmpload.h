@@ -21,6 +21,15 @@ struct bitmaptype {
 // sequence. 1: loaded. -1: the file cannot be opened. -2: not a BMP this
 // loader accepts or not completely readable. Only 1 leaves a filled record;
 // otherwise the record is zero, nothing leaked and the file closed.
+//
+// Refused (-2): biPlanes other than 1, compression, fewer than 8 bits per
+// pixel, no "BM" signature (tested in that order); a file that ends early
+// anywhere or cannot be read; a width of 0 or less; rows longer than 2^31
+// bytes or a pixel block above 256 MiB; no memory for a block.
+// A palette of more than 256 entries: the first 256 are kept and the rest is
+// read and dropped, so the rows still begin behind the whole palette.
+// Palette entries the file does not give are 0 (black). A height of 0 is an
+// empty picture: loaded, with no pixel block (pixels null).
 std::int32_t bmp_load(const char* filename, bitmaptype& bmp);
 
 // Gives back both blocks and zeroes the record.
@@ -28,7 +37,8 @@ void bmp_free(bitmaptype& bmp);
 
 // Replaces the COLORREF palette that bmp_load left by RGB565 entries, through
 // Rtab, Gtab and Btab (InitGraphic must have run). At most once per load; a
-// record without palette is left unchanged.
+// record without palette is left unchanged. The entries are written into the
+// palette's own block, so this takes no memory and cannot fail.
 void bmp_make16bitpalette(bitmaptype& bmp);
 
 // In plain words, why the most recent bmp_load on this thread did not return
