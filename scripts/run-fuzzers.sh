@@ -37,8 +37,14 @@ malloc_limit_mb=2048
 input_timeout=60
 
 echo "== fuzz build in $build"
-cmake --preset fuzz -B "$build" -DKORVENT_BUILD_TESTS=ON >/dev/null || exit 1
-cmake --build "$build" -j "$(nproc)" --target korvent_fuzzers || exit 1
+build_log="$(mktemp)"
+if ! { cmake --preset fuzz -B "$build" -DKORVENT_BUILD_TESTS=ON &&
+    cmake --build "$build" -j "$(nproc)" --target korvent_fuzzers; } >"$build_log" 2>&1; then
+    tail -n 60 "$build_log"
+    rm -f "$build_log"
+    exit 1
+fi
+rm -f "$build_log"
 
 targets_file="$build/tests/fuzz/fuzz-targets.txt"
 mapfile -t targets < <(grep -v '^$' "$targets_file" 2>/dev/null)
@@ -53,12 +59,15 @@ seeds="$work/seeds"
 
 echo "== seed corpora"
 "$build/tests/fuzz/fuzz_make_seeds" "$seeds" || exit 1
-if "$build/tools/korvent-tool" gen "$work/gen" >/dev/null; then
-    "$build/tests/fuzz/fuzz_make_seeds" --pack-scene "$work/gen" "$seeds" || exit 1
-else
-    echo "korvent-tool gen failed: its scene is missing from the seeds" >&2
-    exit 1
-fi
+for gen_args in "--seed 1" "--seed 7 --duration 10"; do
+    gen_dir="$work/gen-${gen_args// /}"
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    if ! "$build/korvent-tool" gen $gen_args --out "$gen_dir" >/dev/null; then
+        echo "korvent-tool gen $gen_args failed: its scene is missing from the seeds" >&2
+        exit 1
+    fi
+    "$build/tests/fuzz/fuzz_make_seeds" --pack-scene "$gen_dir" "$seeds" || exit 1
+done
 if [[ -f "$root/scenes/default/keys2.txt" ]]; then
     "$build/tests/fuzz/fuzz_make_seeds" --pack-scene "$root/scenes/default" "$seeds" || exit 1
 fi

@@ -109,8 +109,10 @@ std::string scene_part_file(std::string_view part) {
     part.remove_prefix(4);
     size = std::min(size, scene_pad_limit);
     std::string file(part.substr(0, size));
-    for (std::size_t i = file.size(); i < size; ++i) {
-        file.push_back(static_cast<char>((i * 7 + (i >> 9) * 13) & 0xFF));
+    std::size_t given = file.size();
+    file.resize(size);
+    for (std::size_t i = given; i < size; ++i) {
+        file[i] = static_cast<char>((i * 7 + (i >> 9) * 13) & 0xFF);
     }
     return file;
 }

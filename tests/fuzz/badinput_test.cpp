@@ -1,0 +1,456 @@
+// Broken scenes against the programs a user runs on them: korvent-tool check
+// and korvent-tool render (and the demo itself where it is built). Each case
+// starts from a good scene made here and breaks one thing. A broken scene
+// must end with exit code 1, on an orderly path (no signal, no sanitizer
+// report), name the fault it found, and write nothing: no frame file and
+// nothing in the scene directory. The few odd scenes that are still good
+// must load and draw.
+#include "tests/support/bmp_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace testsupport;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- The good scene every case starts from ------------------------------------
+
+BmpSpec map_picture(std::int32_t width, std::int32_t height, std::uint16_t bits) {
+    BmpSpec spec;
+    spec.header.biWidth = width;
+    spec.header.biHeight = height;
+    spec.header.biBitCount = bits;
+    if (bits == 8) {
+        Palette256 grey = grey_palette();
+        spec.palette.assign(grey.begin(), grey.end());
+    }
+    std::vector<std::vector<std::uint8_t>> picture;
+    std::size_t pitch = row_pitch(width, bits);
+    for (std::int32_t y = 0; y < (height < 0 ? -height : height); ++y) {
+        std::vector<std::uint8_t> row(pitch);
+        for (std::size_t x = 0; x < pitch; ++x) {
+            row[x] = static_cast<std::uint8_t>((x * 3 + static_cast<std::size_t>(y) * 5) & 127);
+        }
+        picture.push_back(row);
+    }
+    set_rows_top_down(spec, picture);
+    return spec;
+}
+
+BmpSpec good_map() {
+    return map_picture(256, 256, 8);
+}
+BmpSpec good_sky() {
+    return map_picture(512, 256, 8);
+}
+
+const char* const good_keys = "c.bmp\nh.bmp\n3\n2000\n"
+                              "8388608 8388608 11796480 1024 80\n"
+                              "9388608 8388608 12796480 1100 90\n"
+                              "9388608 9388608 11796480 1200 70\n";
+
+struct Scene {
+    fs::path dir;
+
+    void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        ASSERT_TRUE(write_file((dir / name).string(), bytes));
+    }
+    void write(const std::string& name, const BmpSpec& spec) const {
+        write_bytes(name, bmp_bytes(spec));
+    }
+    void keys(const std::string& text) const {
+        write_bytes("keys2.txt", {text.begin(), text.end()});
+    }
+    void remove(const std::string& name) const { fs::remove(dir / name); }
+    // A directory in the file's place: it opens, but cannot be read.
+    void make_directory(const std::string& name) const {
+        remove(name);
+        fs::create_directory(dir / name);
+    }
+};
+
+void write_good_scene(const Scene& scene) {
+    scene.write("c.bmp", good_map());
+    scene.write("h.bmp", good_map());
+    scene.write("sky.BMP", good_sky());
+    scene.keys(good_keys);
+}
+
+std::vector<std::uint8_t> cut(const BmpSpec& spec, std::size_t size) {
+    return truncated(bmp_bytes(spec), size);
+}
+
+BmpSpec with_header(BmpSpec spec, const std::function<void(BmpHeader&)>& change) {
+    change(spec.header);
+    return spec;
+}
+
+std::string keys_with_count(const std::string& count) {
+    return "c.bmp h.bmp " + count + " 2000\n8388608 8388608 11796480 1024 80\n";
+}
+
+std::string keys_with_first_key(const std::string& key) {
+    return "c.bmp h.bmp 2 2000\n" + key + "\n1 2 3 4 5\n";
+}
+
+// ---- The cases --------------------------------------------------------------------
+
+struct BadScene {
+    const char* name;
+    std::function<void(const Scene&)> breakit;
+    // Part of the reason check and render must give; empty for a good scene.
+    const char* reason;
+};
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const BadScene& scene, std::ostream* out) {
+    *out << scene.name;
+}
+
+const std::string long_name(80, 'n');
+const std::string very_long_name(5000, 'n');
+
+const BadScene bad_scenes[] = {
+    // Missing or unreadable files.
+    {"scene_file_missing", [](const Scene& s) { s.remove("keys2.txt"); },
+     "the scene file \"keys2.txt\" is missing or cannot be opened"},
+    {"scene_file_is_a_directory", [](const Scene& s) { s.make_directory("keys2.txt"); },
+     "ends before the colour map file name"},
+    {"colour_map_missing", [](const Scene& s) { s.remove("c.bmp"); },
+     "the colour map \"c.bmp\" is missing or cannot be opened"},
+    {"height_map_is_a_directory", [](const Scene& s) { s.make_directory("h.bmp"); },
+     "the height map \"h.bmp\" is not a BMP picture that can be loaded"},
+    {"sky_missing", [](const Scene& s) { s.remove("sky.BMP"); },
+     "the sky \"sky.BMP\" is missing or cannot be opened"},
+    // Truncated and malformed pictures.
+    {"colour_map_ends_in_header",
+     [](const Scene& s) { s.write_bytes("c.bmp", cut(good_map(), 30)); },
+     "ends inside the info header"},
+    {"colour_map_ends_in_palette",
+     [](const Scene& s) { s.write_bytes("c.bmp", cut(good_map(), 54 + 512)); },
+     "ends inside the palette"},
+    {"height_map_ends_in_rows",
+     [](const Scene& s) { s.write_bytes("h.bmp", cut(good_map(), 54 + 1024 + 256 * 100 + 7)); },
+     "ends inside the pixel rows"},
+    {"sky_empty_file", [](const Scene& s) { s.write_bytes("sky.BMP", {}); },
+     "ends inside the file header"},
+    {"colour_map_not_bm",
+     [](const Scene& s) {
+         s.write("c.bmp", with_header(good_map(), [](BmpHeader& h) { h.bfType = 0x5089; }));
+     },
+     "no \"BM\" signature"},
+    {"height_map_4_bit", [](const Scene& s) { s.write("h.bmp", map_picture(256, 256, 4)); },
+     "4 bits per pixel; needs 8 or more"},
+    {"sky_run_length_encoded",
+     [](const Scene& s) {
+         s.write("sky.BMP", with_header(good_sky(), [](BmpHeader& h) { h.biCompression = 1; }));
+     },
+     "compressed (biCompression 1)"},
+    {"colour_map_two_planes",
+     [](const Scene& s) {
+         s.write("c.bmp", with_header(good_map(), [](BmpHeader& h) { h.biPlanes = 2; }));
+     },
+     "2 planes; needs 1"},
+    {"height_map_claims_huge_height",
+     [](const Scene& s) {
+         s.write("h.bmp", with_header(good_map(), [](BmpHeader& h) { h.biHeight = 0x7FFFFFFF; }));
+     },
+     "the limit is 256 MiB"},
+    {"height_map_claims_most_negative_height",
+     [](const Scene& s) {
+         s.write("h.bmp", with_header(good_map(), [](BmpHeader& h) { h.biHeight = INT32_MIN; }));
+     },
+     "the limit is 256 MiB"},
+    {"colour_map_negative_width",
+     [](const Scene& s) {
+         s.write("c.bmp", with_header(good_map(), [](BmpHeader& h) { h.biWidth = -256; }));
+     },
+     "width -256; needs 1 or more"},
+    {"sky_more_than_256_colours",
+     [](const Scene& s) {
+         s.write("sky.BMP",
+                 with_header(good_sky(), [](BmpHeader& h) { h.biClrUsed = 0xFFFFFFFF; }));
+     },
+     "ends inside the palette entries beyond 256"},
+    // Pictures of the wrong size or depth, or without a palette.
+    {"colour_map_128_square", [](const Scene& s) { s.write("c.bmp", map_picture(128, 128, 8)); },
+     "the colour map \"c.bmp\" is 8-bit, 128 x 128, with a palette; it must be 8-bit, 256 x 256"},
+    {"height_map_255_rows", [](const Scene& s) { s.write("h.bmp", map_picture(256, 255, 8)); },
+     "the height map \"h.bmp\" is 8-bit, 256 x 255"},
+    {"height_map_24_bit", [](const Scene& s) { s.write("h.bmp", map_picture(256, 256, 24)); },
+     "the height map \"h.bmp\" is 24-bit, 256 x 256, without a palette"},
+    {"colour_map_16_bit_no_palette",
+     [](const Scene& s) { s.write("c.bmp", map_picture(256, 256, 16)); },
+     "the colour map \"c.bmp\" is 16-bit, 256 x 256, without a palette"},
+    {"sky_511_wide", [](const Scene& s) { s.write("sky.BMP", map_picture(511, 256, 8)); },
+     "the sky \"sky.BMP\" is 8-bit, 511 x 256"},
+    {"sky_254_rows", [](const Scene& s) { s.write("sky.BMP", map_picture(512, 254, 8)); },
+     "the sky \"sky.BMP\" is 8-bit, 512 x 254"},
+    {"sky_24_bit_no_palette", [](const Scene& s) { s.write("sky.BMP", map_picture(512, 256, 24)); },
+     "the sky \"sky.BMP\" is 24-bit, 512 x 256, without a palette"},
+    // A broken scene file: missing items and non-numbers.
+    {"scene_file_empty", [](const Scene& s) { s.keys(""); },
+     "ends before the colour map file name"},
+    {"scene_file_only_one_name", [](const Scene& s) { s.keys("c.bmp\n"); },
+     "ends before the height map file name"},
+    {"no_key_count", [](const Scene& s) { s.keys("c.bmp h.bmp\n"); },
+     "where the key count should be"},
+    {"key_count_not_a_number", [](const Scene& s) { s.keys(keys_with_count("many")); },
+     "where the key count should be"},
+    {"spacing_not_a_number", [](const Scene& s) { s.keys("c.bmp h.bmp 1 soon\n1 2 3 4 5\n"); },
+     "where the key spacing should be"},
+    {"no_key_values", [](const Scene& s) { s.keys("c.bmp h.bmp 3 2000\n"); },
+     "before the first key's five values are read"},
+    {"first_key_incomplete", [](const Scene& s) { s.keys("c.bmp h.bmp 2 2000\n1 2 3\n"); },
+     "before the first key's five values are read"},
+    {"first_key_not_a_number", [](const Scene& s) { s.keys(keys_with_first_key("1 2 high 4 5")); },
+     "before the first key's five values are read"},
+    {"scene_file_binary",
+     [](const Scene& s) {
+         s.write_bytes("keys2.txt", {0, 1, 2, 0xFF, 0, 'B', 'M'});
+     },
+     "ends before the height map file name"},
+    // Key counts of 0, negative or huge.
+    {"key_count_zero", [](const Scene& s) { s.keys(keys_with_count("0")); },
+     "the key count is 0; it must be at least 1"},
+    {"key_count_negative", [](const Scene& s) { s.keys(keys_with_count("-5")); },
+     "the key count is -5; it must be at least 1"},
+    {"key_count_above_limit", [](const Scene& s) { s.keys(keys_with_count("1048577")); },
+     "the key count 1048577 is above the limit of 1048576 keys"},
+    {"key_count_beyond_32_bits", [](const Scene& s) { s.keys(keys_with_count("0x100000001")); },
+     "the key count 4294967297 is above the limit"},
+    {"key_count_beyond_64_bits",
+     [](const Scene& s) { s.keys(keys_with_count("99999999999999999999999")); },
+     "is above the limit of 1048576 keys"},
+    {"spacing_beyond_32_bits",
+     [](const Scene& s) { s.keys("c.bmp h.bmp 1 4294967296\n1 2 3 4 5\n"); },
+     "the key spacing 4294967296 ms does not fit a 32-bit integer"},
+    // Over-long names.
+    {"colour_map_name_80_characters",
+     [](const Scene& s) {
+         s.write(long_name, good_map());
+         s.keys(long_name + " h.bmp 1 0 1 2 3 4 5\n");
+     },
+     "the colour map file name \"nnnnnnnnnnnnnnnnnnnn...\" is longer than 79 characters"},
+    {"height_map_name_5000_characters",
+     [](const Scene& s) { s.keys("c.bmp " + very_long_name + " 1 0 1 2 3 4 5\n"); },
+     "the height map file name \"nnnnnnnnnnnnnnnnnnnn...\" is longer than 79 characters"},
+    // NaN and infinite values.
+    {"key_value_nan", [](const Scene& s) { s.keys(keys_with_first_key("1 2 nan 4 5")); },
+     "key 0 has a altitude that is not a finite number (nan)"},
+    {"key_value_infinite", [](const Scene& s) { s.keys(keys_with_first_key("1 2 3 -inf 5")); },
+     "key 0 has a heading that is not a finite number (-inf)"},
+    {"key_value_beyond_float",
+     [](const Scene& s) { s.keys("c.bmp h.bmp 2 2000\n1 2 3 4 5\n1e39 2 3 4 5\n"); },
+     "key 1 has a x position that is not a finite number (inf)"},
+    // Odd but good: these load and draw.
+    {"good_key_list_short", [](const Scene& s) { s.keys("c.bmp h.bmp 4 100\n1 2 3 4 5\n"); }, ""},
+    {"good_all_on_one_line_hex_count",
+     [](const Scene& s) { s.keys("c.bmp h.bmp 0x2 010 1 2 3 4 5 6 7 8 9 10"); }, ""},
+    {"good_crlf_line_ends",
+     [](const Scene& s) { s.keys("c.bmp\r\nh.bmp\r\n1\r\n0\r\n1 2 3 4 5\r\n"); }, ""},
+    {"good_name_79_characters",
+     [](const Scene& s) {
+         std::string name(79, 'm');
+         s.write(name, good_map());
+         s.keys("c.bmp " + name + " 1 0 1 2 3 4 5\n");
+     },
+     ""},
+    {"good_nan_after_the_last_key",
+     [](const Scene& s) { s.keys("c.bmp h.bmp 1 0 1 2 3 4 5 nan nan nan nan nan\n"); }, ""},
+};
+
+// ---- Running a program ------------------------------------------------------------
+
+struct ProgramRun {
+    bool exited = false; // ended by exit, not by a signal or the hang guard
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A sanitizer's own exit code is 1 by default, the very code a refusal
+// gives; so the child's sanitizers exit with 86 instead.
+std::string with_sanitizer_exit(const char* variable) {
+    const char* given = std::getenv(variable);
+    return std::string(given != nullptr ? given : "") + ":exitcode=86";
+}
+
+// Runs argv in directory cwd with stdout and stderr caught. A program that
+// has not ended after two minutes is taken for hung and killed.
+ProgramRun run_program(const std::vector<std::string>& argv, const fs::path& cwd,
+                       const fs::path& logs) {
+    const fs::path out = logs / "stdout";
+    const fs::path err = logs / "stderr";
+    std::string asan = with_sanitizer_exit("ASAN_OPTIONS");
+    std::string ubsan = with_sanitizer_exit("UBSAN_OPTIONS");
+    std::string lsan = with_sanitizer_exit("LSAN_OPTIONS");
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(cwd.c_str()) != 0 || freopen(out.c_str(), "w", stdout) == nullptr ||
+            freopen(err.c_str(), "w", stderr) == nullptr) {
+            _exit(127);
+        }
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
+        setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    ProgramRun run;
+    int status = 0;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            run.err = "(hung: killed after two minutes)\n";
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.exited = WIFEXITED(status);
+    run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
+    run.out = read_text(out);
+    run.err += read_text(err);
+    if (WIFSIGNALED(status)) {
+        run.err += "(ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
+    }
+    return run;
+}
+
+bool has_sanitizer_report(const ProgramRun& run) {
+    for (const char* mark : {"Sanitizer", "runtime error:"}) {
+        if (run.err.find(mark) != std::string::npos || run.out.find(mark) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::set<std::string> listing(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        names.insert(entry.path().lexically_relative(dir).string() + "@" +
+                     std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
+    }
+    return names;
+}
+
+// The line of check's output that gives its verdict.
+std::string verdict_line(const std::string& out) {
+    std::size_t at = out.find("the demo would");
+    return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// ---- The test -------------------------------------------------------------------------
+
+class BadInput : public ::testing::TestWithParam<BadScene> {
+  protected:
+    void SetUp() override {
+        scene.dir = root.path + "/scene";
+        fs::create_directories(scene.dir);
+        fs::create_directories(frames);
+        fs::create_directories(logs);
+        write_good_scene(scene);
+        GetParam().breakit(scene);
+        before = listing(scene.dir);
+    }
+
+    bool broken() const { return GetParam().reason[0] != '\0'; }
+
+    // The outcome every program must show: no fault, the right exit code,
+    // the scene directory as it was.
+    void expect_orderly(const ProgramRun& run, const char* program) {
+        SCOPED_TRACE(program);
+        EXPECT_TRUE(run.exited) << run.err;
+        EXPECT_FALSE(has_sanitizer_report(run)) << run.err;
+        EXPECT_EQ(run.exit_code, broken() ? 1 : 0) << run.out << run.err;
+        EXPECT_EQ(listing(scene.dir), before) << "the scene directory was written to";
+    }
+
+    TempDir root;
+    Scene scene;
+    fs::path frames = root.path + "/frames";
+    fs::path logs = root.path + "/logs";
+    std::set<std::string> before;
+};
+
+TEST_P(BadInput, CheckNamesTheFault) {
+    ProgramRun run =
+        run_program({KORVENT_TOOL, "check", "--scene", scene.dir.string()}, root.path, logs);
+    expect_orderly(run, "korvent-tool check");
+    std::string verdict = verdict_line(run.out);
+    RecordProperty("check_verdict", verdict);
+    if (broken()) {
+        EXPECT_NE(verdict.find("the demo would not load this scene: "), std::string::npos)
+            << run.out;
+        EXPECT_NE(verdict.find(GetParam().reason), std::string::npos) << run.out;
+    } else {
+        EXPECT_EQ(verdict, "the demo would load this scene") << run.out;
+    }
+}
+
+TEST_P(BadInput, RenderRefusesAndWritesNothing) {
+    ProgramRun run = run_program({KORVENT_TOOL, "render", "--scene", scene.dir.string(), "--out",
+                                  (frames / "frame-%d.png").string(), "0", "1000", "1000000000"},
+                                 root.path, logs);
+    expect_orderly(run, "korvent-tool render");
+    if (broken()) {
+        EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
+        EXPECT_TRUE(fs::is_empty(frames)) << "a broken scene gave frames";
+    } else {
+        EXPECT_EQ(std::distance(fs::directory_iterator(frames), fs::directory_iterator()), 3);
+    }
+}
+
+#ifdef KORVENT_DEMO
+// The demo reads its scene from the working directory and, when the scene is
+// broken, ends before it opens a window, silently. A good scene would open
+// the window and fly until a key press, so only broken ones are run.
+TEST_P(BadInput, DemoEndsSilentlyWithCodeOne) {
+    if (!broken()) {
+        GTEST_SKIP() << "a good scene flies until a key press";
+    }
+    ProgramRun run = run_program({KORVENT_DEMO}, scene.dir, logs);
+    expect_orderly(run, "korvent");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BadInput, ::testing::ValuesIn(bad_scenes),
+                         [](const ::testing::TestParamInfo<BadScene>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

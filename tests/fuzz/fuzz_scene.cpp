@@ -1,0 +1,124 @@
+// Scene loading as a whole: any scene file with any pictures, written into a
+// private scene directory, through scene_load. A refused scene leaves nothing
+// behind; an accepted one is what the renderer can draw, and is drawn at the
+// input's frame times before scene_unload gives everything back.
+#include "demosys/demosys.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "voxel/voxel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+static bool record_is_zero(const bitmaptype& bmp) {
+    return bmp.width == 0 && bmp.height == 0 && bmp.bpp == 0 && bmp.pitch == 0 &&
+           bmp.pixels == nullptr && bmp.palette == nullptr;
+}
+
+static bool nothing_loaded() {
+    return record_is_zero(colormapbmp) && record_is_zero(heightmapbmp) &&
+           record_is_zero(skymapbmp) && colormap8 == nullptr && heightmap == nullptr &&
+           spline == nullptr && screen == nullptr;
+}
+
+static std::int64_t rows_of(const bitmaptype& bmp) {
+    return bmp.height < 0 ? -static_cast<std::int64_t>(bmp.height) : bmp.height;
+}
+
+// What the renderer reads without bounds tests: maps of 256 rows of 256
+// bytes, a sky of at least 255 rows of 512 bytes, both palettes, one key.
+static void check_drawable() {
+    FUZZ_CHECK(screen != nullptr);
+    FUZZ_CHECK(spline != nullptr && spline->numkeys >= 1 && spline->dim == 5);
+    for (const bitmaptype* map : {&colormapbmp, &heightmapbmp}) {
+        FUZZ_CHECK(map->bpp == 8 && map->width == 256 && map->pitch == 256);
+        FUZZ_CHECK(rows_of(*map) == 256 && map->pixels != nullptr);
+    }
+    FUZZ_CHECK(colormapbmp.palette != nullptr);
+    FUZZ_CHECK(colormap8 == colormapbmp.pixels && heightmap == heightmapbmp.pixels);
+    FUZZ_CHECK(skymapbmp.bpp == 8 && skymapbmp.width == 512 && skymapbmp.pitch == 512);
+    FUZZ_CHECK(rows_of(skymapbmp) >= 255 && skymapbmp.pixels != nullptr);
+    FUZZ_CHECK(skymapbmp.palette != nullptr);
+}
+
+static std::vector<float> frame_times(const std::vector<std::string_view>& parts) {
+    if (parts.size() <= scene_times_part) {
+        return {0.0f, 1000.0f};
+    }
+    std::string_view raw = parts[scene_times_part];
+    std::vector<float> times;
+    for (std::size_t at = 0; at + sizeof(float) <= raw.size() && times.size() < 4;
+         at += sizeof(float)) {
+        float t;
+        std::memcpy(&t, raw.data() + at, sizeof t);
+        times.push_back(t);
+    }
+    return times;
+}
+
+// A frame depends only on the time and on the pixels it leaves alone, so
+// drawing the same moment twice in a row must give the same buffer.
+static void draw_frames(const std::vector<float>& times) {
+    std::vector<std::uint16_t> first(320 * 240);
+    for (float t : times) {
+        ZeichneVoxel(t);
+        std::memcpy(first.data(), screen, first.size() * sizeof first[0]);
+        ZeichneVoxel(t);
+        FUZZ_CHECK(std::memcmp(first.data(), screen, first.size() * sizeof first[0]) == 0);
+    }
+}
+
+// Failures before the pictures are the scene file's own, so reading the
+// scene file alone must end the same way.
+static void check_path_agrees(const SceneError& error) {
+    SceneError path_error;
+    std::int32_t result = scene_load_path("keys2.txt", path_error);
+    bool picture_problem = error.problem == SceneProblem::picture_unreadable ||
+                           error.problem == SceneProblem::picture_wrong_shape;
+    if (error.problem == SceneProblem::none) {
+        FUZZ_CHECK(result == 1 && spline != nullptr);
+    } else if (!picture_problem) {
+        FUZZ_CHECK(result == 0 && spline == nullptr && path_error.problem == error.problem);
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    InitGraphic();
+    makesintab();
+    FUZZ_CHECK(chdir(fuzz_scratch_dir().c_str()) == 0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string_view> parts =
+        split_scene_input({reinterpret_cast<const char*>(data), size});
+    for (std::size_t i = 0; i < scene_file_parts; ++i) {
+        fuzz_remove_file(scene_part_names[i]);
+        if (i < parts.size() && !parts[i].empty()) {
+            FUZZ_CHECK(fuzz_write_file(scene_part_names[i], scene_part_file(parts[i])));
+        }
+    }
+
+    SceneError error;
+    std::memset(&error, 0x5A, sizeof error);
+    std::int32_t result = scene_load("keys2.txt", error);
+    fuzz_input_accepted = result == 1;
+    FUZZ_CHECK(result == 0 || result == 1);
+    FUZZ_CHECK(std::memchr(error.text, '\0', sizeof error.text) != nullptr);
+    if (result == 1) {
+        FUZZ_CHECK(error.problem == SceneProblem::none);
+        check_drawable();
+        draw_frames(frame_times(parts));
+    } else {
+        FUZZ_CHECK(error.problem != SceneProblem::none && error.text[0] != '\0');
+        FUZZ_CHECK(nothing_loaded());
+    }
+    check_path_agrees(error);
+    scene_unload();
+    FUZZ_CHECK(nothing_loaded());
+    return 0;
+}
