@@ -148,6 +148,19 @@ static double noise_at(std::uint64_t salt, int x, int y, int period) {
     return periodic_noise(salt, x * scale, y * scale, period);
 }
 
+// Whether water lies within two cells: beaches line the shores only.
+static bool near_water(const Terrain& terrain, int x, int y) {
+    for (int oy = -2; oy <= 2; ++oy) {
+        for (int ox = -2; ox <= 2; ++ox) {
+            if (terrain.ground[static_cast<std::size_t>(map_index(x + ox, y + oy))] <
+                static_cast<double>(terrain.sea_level)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 static int choose_material(const Terrain& terrain, std::uint64_t seed, int x, int y, double slope) {
     std::size_t i = static_cast<std::size_t>(map_index(x, y));
     double ground = terrain.ground[i];
@@ -156,28 +169,31 @@ static int choose_material(const Terrain& terrain, std::uint64_t seed, int x, in
     if (ground < sea) {
         return material_water;
     }
-    // Per-cell jitter of every threshold frays the borders between materials.
+    // Borders between materials wander with the noise: broad patches, a
+    // finer fringe of a few cells, and a touch of per-cell fraying.
     double jitter = hash_unit(hash_mix(seed, field_jitter), static_cast<std::uint64_t>(i)) - 0.5;
-    double patches = noise_at(hash_mix(seed, field_patches), x, y, 16) +
-                     0.5 * noise_at(hash_mix(seed, field_patches) + 1, x, y, 64);
-    double snow_line = 196.0 + 14.0 * patches + 10.0 * jitter;
-    double rock_slope = 5.5 + 1.5 * patches + 2.0 * jitter;
+    std::uint64_t salt = hash_mix(seed, field_patches);
+    double patches = noise_at(salt, x, y, 16) + 0.5 * noise_at(salt + 1, x, y, 64);
+    double fringe =
+        noise_at(salt + 2, x, y, 64) + 0.5 * noise_at(salt + 3, x, y, 128) + 0.3 * jitter;
+    double snow_line = 196.0 + 14.0 * patches + 8.0 * fringe;
+    double rock_slope = 6.5 + 1.5 * patches + 1.5 * fringe;
     if (h > snow_line + 4.0 * slope) {
         return material_snow;
     }
-    if (h < sea + 2.5 + 2.0 * jitter && slope < 3.0) {
+    if (near_water(terrain, x, y) && h < sea + 5.0 + 2.5 * fringe && slope < 3.0) {
         return material_sand;
     }
-    if (slope > rock_slope || h > 175.0 + 16.0 * patches + 8.0 * jitter) {
+    if (slope > rock_slope || h > 175.0 + 16.0 * patches + 8.0 * fringe) {
         return h > 120.0 + 20.0 * patches ? material_rock : material_earth;
     }
-    if (h > sea + 6.0 && h < 160.0 + 20.0 * jitter && patches + 0.3 * jitter > 0.05) {
+    if (h > sea + 5.0 && h < 160.0 + 15.0 * fringe && patches + 0.35 * fringe > 0.05) {
         return material_forest;
     }
-    if (slope > rock_slope - 2.0 + 1.5 * jitter) {
+    if (slope > rock_slope - 1.5 + 1.0 * fringe) {
         return material_earth;
     }
-    return h + 30.0 * patches + 12.0 * jitter < 90.0 ? material_grass : material_meadow;
+    return h + 30.0 * patches + 10.0 * fringe < 90.0 ? material_grass : material_meadow;
 }
 
 static int water_level(const Terrain& terrain, std::uint64_t seed, int x, int y, double light) {
@@ -186,7 +202,7 @@ static int water_level(const Terrain& terrain, std::uint64_t seed, int x, int y,
     double shallow = 1.0 - clamp01(depth / 14.0);
     double ripples = noise_at(hash_mix(seed, field_ripples), x, y, 128) +
                      0.5 * noise_at(hash_mix(seed, field_ripples) + 1, x, y, 32);
-    double level = 6.0 + 20.0 * shallow * shallow + 2.5 * ripples - 8.0 * (1.0 - light);
+    double level = 9.0 + 17.0 * shallow * shallow + 3.0 * ripples - 8.0 * (1.0 - light);
     return static_cast<int>(clampd(level, 0.0, levels - 1));
 }
 
@@ -194,10 +210,10 @@ static int land_level(const Terrain& terrain, std::uint64_t seed, int x, int y, 
                       double gx, double gy, double light) {
     std::size_t i = static_cast<std::size_t>(map_index(x, y));
     double grain = hash_unit(hash_mix(seed, field_grain), static_cast<std::uint64_t>(i)) - 0.5;
-    double texture = 2.0 * grain;
+    double texture = 1.5 * grain + 1.5 * noise_at(hash_mix(seed, field_trees) + 1, x, y, 64);
     if (material == material_forest) {
         // Tree crowns: bright and dark spots of a few cells.
-        texture = 6.0 * noise_at(hash_mix(seed, field_trees), x, y, 128) + 3.0 * grain;
+        texture = 4.0 * noise_at(hash_mix(seed, field_trees), x, y, 128) + 2.0 * grain;
     } else if (material == material_snow) {
         texture = 1.0 * grain;
     }

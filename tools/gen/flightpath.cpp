@@ -33,9 +33,11 @@ constexpr int key_spacing_ms = 1000;
 constexpr double cells_per_second = 5.5;
 // Height of the camera over the highest ground near it, in altitude units
 // (a height byte is 2 units).
-constexpr double cruise_clearance = 18.0;
+constexpr double cruise_clearance = 24.0;
 constexpr double leg_length = 56.0;
 constexpr int base_horizon = 96;
+// Heading units the camera may turn between keys (about 21 degrees).
+constexpr double max_turn_per_key = 240.0;
 
 enum Field : std::uint64_t {
     field_route = 31,
@@ -53,6 +55,29 @@ static int height_of(const std::vector<std::uint8_t>& height, int x, int y) {
 static std::int64_t cell_cost(int h, int sea) {
     std::int64_t above = h > sea ? h - sea : 0;
     return 16 + above * above / 48;
+}
+
+// What the route planner sees of a cell: its height raised toward the
+// highest ground within a few cells, so routes keep to the middle of valleys
+// rather than brushing their sides.
+static std::vector<std::uint8_t> surroundings(const std::vector<std::uint8_t>& height) {
+    const int radius = 4;
+    std::vector<std::uint8_t> seen(height.size(), 0);
+    for (int y = 0; y < map_size; ++y) {
+        for (int x = 0; x < map_size; ++x) {
+            int highest = 0;
+            for (int oy = -radius; oy <= radius; ++oy) {
+                for (int ox = -radius; ox <= radius; ++ox) {
+                    if (ox * ox + oy * oy <= radius * radius) {
+                        highest = std::max(highest, height_of(height, x + ox, y + oy));
+                    }
+                }
+            }
+            seen[static_cast<std::size_t>(map_index(x, y))] =
+                static_cast<std::uint8_t>((height_of(height, x, y) + highest) / 2);
+        }
+    }
+    return seen;
 }
 
 // Cheapest 8-connected way from `from` to `to` over the unwrapped plane,
@@ -157,6 +182,7 @@ static double route_length(const std::vector<Point>& route) {
 static std::vector<Point> plan_route(const std::vector<std::uint8_t>& height, int sea,
                                      std::uint64_t seed, double wanted_length) {
     std::uint64_t state = hash_mix(seed, field_route);
+    const std::vector<std::uint8_t> seen = surroundings(height);
     Point start{random_range(state, 0.0, 256.0), random_range(state, 0.0, 256.0)};
     Cell at = pick_waypoint(height, state, start, false);
     double direction = random_range(state, -det_pi, det_pi);
@@ -167,7 +193,7 @@ static std::vector<Point> plan_route(const std::vector<std::uint8_t>& height, in
         Point nominal{at.x + leg_length * det_cos(direction),
                       at.y + leg_length * det_sin(direction)};
         Cell next = pick_waypoint(height, state, nominal, leg % 3 == 2);
-        route_leg(height, sea, at, next, cells);
+        route_leg(seen, sea, at, next, cells);
         at = next;
         route.clear();
         for (const Cell& c : cells) {
@@ -220,17 +246,24 @@ static void smooth(std::vector<Point>& line, int passes) {
 
 // ---- Altitude and horizon -----------------------------------------------------
 
-// The highest ground, in altitude units, within `radius` cells of a point.
-static double ground_around(const std::vector<std::uint8_t>& height, Point p, int radius) {
+// The ground the camera must clear at a point, in altitude units: the cells
+// near it, with ground a few cells to the side counting a little less, so
+// the camera rises when it passes close to a slope instead of grazing it.
+static double ground_around(const std::vector<std::uint8_t>& height, Point p) {
+    const int radius = 6;
+    const double fall_per_cell = 7.0;
     const int cx = static_cast<int>(std::floor(p.x));
     const int cy = static_cast<int>(std::floor(p.y));
-    int highest = 0;
+    double highest = 0.0;
     for (int oy = -radius; oy <= radius; ++oy) {
         for (int ox = -radius; ox <= radius; ++ox) {
-            highest = std::max(highest, height_of(height, cx + ox, cy + oy));
+            double d = std::sqrt(static_cast<double>(ox * ox + oy * oy));
+            double h =
+                2.0 * height_of(height, cx + ox, cy + oy) - fall_per_cell * std::max(0.0, d - 1.5);
+            highest = std::max(highest, h);
         }
     }
-    return 2.0 * highest;
+    return highest;
 }
 
 // The altitude each key needs: clear of the ground near it and along the
@@ -246,7 +279,7 @@ static std::vector<double> needed_altitude(const std::vector<std::uint8_t>& heig
         for (double s = key_arc[k] - behind; s <= key_arc[k] + ahead; s += 1.0) {
             double index = clampd(s / fine_spacing, 0.0, static_cast<double>(fine.size() - 1));
             highest =
-                std::max(highest, ground_around(height, fine[static_cast<std::size_t>(index)], 2));
+                std::max(highest, ground_around(height, fine[static_cast<std::size_t>(index)]));
         }
         need[k] = highest + cruise_clearance;
     }
@@ -324,6 +357,14 @@ static std::vector<double> unwrapped_headings(const std::vector<Point>& at) {
     return headings;
 }
 
+static double sharpest_turn(const std::vector<double>& headings) {
+    double sharpest = 0.0;
+    for (std::size_t i = 1; i < headings.size(); ++i) {
+        sharpest = std::max(sharpest, std::fabs(headings[i] - headings[i - 1]));
+    }
+    return sharpest;
+}
+
 // Marks the two keys around each moment that came too close.
 struct LowContext {
     std::vector<int>* raise; // per key: 1 when it is to be lifted
@@ -349,24 +390,32 @@ bool make_flight_path(const std::vector<std::uint8_t>& height, std::uint64_t see
     std::vector<Point> route = plan_route(height, sea, seed, length);
     const double fine_spacing = 0.5;
     std::vector<Point> fine = resample(route, fine_spacing);
-    smooth(fine, 600);
-    fine = resample(fine, fine_spacing);
-    if (route_length(fine) < length) {
-        reason = "the planned route is too short";
-        return false;
-    }
+    // Smooth until no turn is sharper than the limit: wide, calm curves.
     const int keys = duration_s * 1000 / key_spacing_ms + 1;
     std::vector<double> arc(static_cast<std::size_t>(keys));
     std::vector<Point> at(static_cast<std::size_t>(keys));
-    for (int k = 0; k < keys; ++k) {
-        double s = length * k / (keys - 1);
-        arc[static_cast<std::size_t>(k)] = s;
-        at[static_cast<std::size_t>(k)] =
-            fine[std::min(fine.size() - 1, static_cast<std::size_t>(s / fine_spacing))];
+    std::vector<double> headings;
+    smooth(fine, 400);
+    for (int round = 0; round < 16; ++round) {
+        fine = resample(fine, fine_spacing);
+        if (route_length(fine) < length) {
+            reason = "the planned route is too short";
+            return false;
+        }
+        for (int k = 0; k < keys; ++k) {
+            double s = length * k / (keys - 1);
+            arc[static_cast<std::size_t>(k)] = s;
+            at[static_cast<std::size_t>(k)] =
+                fine[std::min(fine.size() - 1, static_cast<std::size_t>(s / fine_spacing))];
+        }
+        headings = unwrapped_headings(at);
+        if (sharpest_turn(headings) <= max_turn_per_key) {
+            break;
+        }
+        smooth(fine, 300);
     }
     std::vector<double> z = taut_altitude(needed_altitude(height, fine, fine_spacing, arc));
     std::vector<double> rows = horizon_rows(z);
-    std::vector<double> headings = unwrapped_headings(at);
 
     path.spacing_ms = key_spacing_ms;
     path.keys.assign(static_cast<std::size_t>(keys), PathKey{});

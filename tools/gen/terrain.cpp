@@ -227,6 +227,46 @@ static double quantile(const std::vector<double>& field, double fraction) {
     return sorted[at];
 }
 
+// Fills in puddles: water bodies of a few cells read as stray beaches from
+// the air, so they become land at the water's level.
+static void drain_ponds(std::vector<double>& ground, int sea_level) {
+    const std::size_t smallest_lake = 80;
+    const double sea = static_cast<double>(sea_level);
+    std::vector<std::uint8_t> seen(ground.size(), 0);
+    std::vector<int> stack;
+    std::vector<int> body;
+    for (int start = 0; start < map_cells; ++start) {
+        if (seen[static_cast<std::size_t>(start)] != 0 ||
+            ground[static_cast<std::size_t>(start)] >= sea) {
+            continue;
+        }
+        body.clear();
+        stack.assign(1, start);
+        seen[static_cast<std::size_t>(start)] = 1;
+        while (!stack.empty()) {
+            int cell = stack.back();
+            stack.pop_back();
+            body.push_back(cell);
+            const int x = cell % map_size;
+            const int y = cell / map_size;
+            const int next[4] = {map_index(x + 1, y), map_index(x - 1, y), map_index(x, y + 1),
+                                 map_index(x, y - 1)};
+            for (int n : next) {
+                if (seen[static_cast<std::size_t>(n)] == 0 &&
+                    ground[static_cast<std::size_t>(n)] < sea) {
+                    seen[static_cast<std::size_t>(n)] = 1;
+                    stack.push_back(n);
+                }
+            }
+        }
+        if (body.size() < smallest_lake) {
+            for (int cell : body) {
+                ground[static_cast<std::size_t>(cell)] = sea;
+            }
+        }
+    }
+}
+
 void make_terrain(std::uint64_t seed, Terrain& terrain) {
     std::vector<double> field(map_cells);
     raw_relief(seed, field);
@@ -258,9 +298,11 @@ void make_terrain(std::uint64_t seed, Terrain& terrain) {
             double shaped = t * (0.35 + 0.65 * t);
             g = static_cast<double>(sea_level) + 1.0 + shaped * (254.0 - sea_level);
         }
-        g = clampd(g, 0.0, 255.0);
-        terrain.ground[static_cast<std::size_t>(i)] = g;
-        int byte = static_cast<int>(g);
+        terrain.ground[static_cast<std::size_t>(i)] = clampd(g, 0.0, 255.0);
+    }
+    drain_ponds(terrain.ground, sea_level);
+    for (int i = 0; i < map_cells; ++i) {
+        int byte = static_cast<int>(terrain.ground[static_cast<std::size_t>(i)]);
         terrain.height[static_cast<std::size_t>(i)] =
             static_cast<std::uint8_t>(byte < sea_level ? sea_level : byte);
     }
