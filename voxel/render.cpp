@@ -32,6 +32,20 @@ static std::uint32_t as_unsigned(std::int32_t value) {
     return static_cast<std::uint32_t>(value);
 }
 
+std::int32_t column_angle(std::int32_t column) {
+    return (109120 - 682 * column) / 320;
+}
+
+std::int32_t sky_horizon_row(std::int32_t horizon, std::int32_t altitude) {
+    // An arithmetic shift: a division by 262144 rounding toward minus infinity.
+    const std::int32_t rise = as_signed(as_unsigned(altitude) - 393216u) >> 18;
+    return as_signed(as_unsigned(horizon) + as_unsigned(rise));
+}
+
+std::int32_t sky_offset(std::int32_t heading) {
+    return as_signed(((0u - as_unsigned(heading)) & 1023u) >> 1);
+}
+
 void Lenkung(std::int32_t t) {
     float values[5] = {};
     spline->get(float_from_int32(t), values);
@@ -49,7 +63,7 @@ void ZeichneHimmel(std::int32_t horizon) {
     } else if (rows < 0) {
         rows = 0;
     }
-    const std::uint32_t x0 = ((0u - as_unsigned(drehwinkel)) & 1023u) >> 1;
+    const auto x0 = static_cast<std::uint32_t>(sky_offset(drehwinkel));
     const std::uint8_t* sky = skymapbmp.pixels;
     const auto* palette = static_cast<const std::uint16_t*>(skymapbmp.palette);
     for (std::int32_t r = 0; r < rows; ++r) {
@@ -100,14 +114,11 @@ void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std:
 
 void ZeichneVoxel(float t) {
     Lenkung(int32_from_float(t));
-    // An arithmetic shift: one row further down per 4.0 of altitude above 6.0.
-    const std::int32_t rise = as_signed(as_unsigned(zpos) - 393216u) >> 18;
-    ZeichneHimmel(as_signed(as_unsigned(neigung) + as_unsigned(rise)));
+    ZeichneHimmel(sky_horizon_row(neigung, zpos));
     for (std::int32_t i = 0; i < screen_width; ++i) {
-        const std::int32_t a =
-            as_signed(as_unsigned((109120 - 682 * i) / 320) + as_unsigned(drehwinkel));
-        const std::uint32_t cosine = as_unsigned(sintab[(as_unsigned(a) + 1024u) & 4095u]);
-        const std::uint32_t sine = as_unsigned(sintab[as_unsigned(a) & 4095u]);
+        const std::uint32_t a = as_unsigned(column_angle(i)) + as_unsigned(drehwinkel);
+        const std::uint32_t cosine = as_unsigned(sintab[(a + 1024u) & 4095u]);
+        const std::uint32_t sine = as_unsigned(sintab[a & 4095u]);
         castray(i, neigung, as_signed(cosine << 8), as_signed(sine << 8));
     }
 }

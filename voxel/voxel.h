@@ -47,6 +47,16 @@ void Lenkung(std::int32_t t);
 void ZeichneHimmel(std::int32_t horizon);
 void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std::int32_t ystep);
 
+// The pieces of a frame's geometry, as ZeichneVoxel uses them.
+// Heading offset of a screen column: 682 * (160 - column) / 320, truncated
+// toward zero (+341 at column 0, 0 at column 160, -338 at column 319).
+std::int32_t column_angle(std::int32_t column);
+// The sky's horizon row: neigung + ((zpos - 393216) >> 18), one row further
+// down per 4.0 of altitude above 6.0, wrapping in 32 bits.
+std::int32_t sky_horizon_row(std::int32_t horizon, std::int32_t altitude);
+// The sky picture's column at screen column 0 for a heading: 0..511.
+std::int32_t sky_offset(std::int32_t heading);
+
 // ---- Scene loading (main thread) ----------------------------------------------
 
 // Reads the scene file and everything it names; 1 when ready, 0 when no frame

@@ -1,0 +1,342 @@
+// korvent-tool end to end on small scenes built here: its frames and camera
+// lines against the same code run in this process, check's words, and the
+// refusal of bad arguments.
+#include "tests/voxel/scene_writer.h"
+
+#include "spline/conversions.h"
+#include "voxel/voxel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <png.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+using scenetest::SceneSpec;
+using testsupport::TempDir;
+
+struct ToolRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) {
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return result + "'";
+}
+
+// Runs the tool in directory cwd with these arguments.
+ToolRun tool(const std::vector<std::string>& args, const std::string& cwd) {
+    const std::string out = cwd + "/.stdout";
+    const std::string err = cwd + "/.stderr";
+    std::string command = "cd " + quoted(cwd) + " && " + quoted(KORVENT_TOOL);
+    for (const std::string& arg : args) {
+        command += " " + quoted(arg);
+    }
+    command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
+    const int status = std::system(command.c_str());
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return run;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+const char* const flight = "c.bmp h.bmp 3 1000\n"
+                           "8388608 8388608 11796480 1024 80\n"
+                           "9388608 7388608 15000000 1300 60\n"
+                           "10388608 6388608 9000000 1900.5 100\n";
+
+class Tool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scenetest::init_graphics_once();
+        SceneSpec spec;
+        spec.keys = flight;
+        scenetest::write_scene(scene, spec);
+    }
+    void TearDown() override { scene_unload(); }
+
+    // The frame buffer after drawing these times in this process, as the
+    // tool's raw bytes.
+    std::vector<std::string> frames_here(const std::vector<float>& times) {
+        SceneError error;
+        {
+            scenetest::WorkingDirectory inside(scene.path);
+            EXPECT_EQ(scene_load("keys2.txt", error), 1) << error.text;
+        }
+        std::vector<std::string> frames;
+        for (float t : times) {
+            ZeichneVoxel(t);
+            std::string bytes(153600, '\0');
+            for (int i = 0; i < 320 * 240; ++i) {
+                bytes[2 * i] = static_cast<char>(screen[i] & 0xFF);
+                bytes[2 * i + 1] = static_cast<char>(screen[i] >> 8);
+            }
+            frames.push_back(bytes);
+        }
+        return frames;
+    }
+
+    TempDir scene;
+    TempDir out;
+};
+
+TEST_F(Tool, RenderRawFramesAreTheFramesDrawnHereInTheSameOrder) {
+    const ToolRun run = tool({"render", "--scene", scene.path, "--format", "raw", "--out",
+                              out.file("f%02d.raw"), "0", "700", "1500.5", "5000"},
+                             out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> expected = frames_here({0.0f, 700.0f, 1500.5f, 5000.0f});
+    for (int i = 0; i < 4; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.raw", i);
+        const std::string bytes = read_file(out.file(name));
+        EXPECT_EQ(bytes.size(), 153600u) << name;
+        EXPECT_TRUE(bytes == expected[i]) << name << " differs from the frame drawn here";
+    }
+    // Frames along a flight differ, so the comparison says something.
+    EXPECT_NE(expected[0], expected[1]);
+}
+
+TEST_F(Tool, RenderPngHoldsTheFrameWithChannelsWidenedByBitReplication) {
+    const ToolRun run = tool({"render", "--scene", scene.path, "--out", "p.png", "700"}, out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, out.file("p.png").c_str()), 0);
+    EXPECT_EQ(image.width, 320u);
+    EXPECT_EQ(image.height, 240u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(320 * 240 * 3);
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    const std::string raw = frames_here({700.0f})[0];
+    for (int i = 0; i < 320 * 240; ++i) {
+        const unsigned pixel = static_cast<unsigned char>(raw[2 * i]) |
+                               static_cast<unsigned>(static_cast<unsigned char>(raw[2 * i + 1]))
+                                   << 8;
+        const unsigned r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
+        ASSERT_EQ(rgb[3 * i], (r << 3) | (r >> 2)) << "pixel " << i;
+        ASSERT_EQ(rgb[3 * i + 1], (g << 2) | (g >> 4)) << "pixel " << i;
+        ASSERT_EQ(rgb[3 * i + 2], (b << 3) | (b >> 2)) << "pixel " << i;
+    }
+}
+
+TEST_F(Tool, RenderDefaultNamesAreNumberedInTheCurrentDirectory) {
+    ASSERT_EQ(tool({"render", "--scene", scene.path, "0", "10"}, out.path).code, 0);
+    EXPECT_TRUE(exists(out.file("frame-0000.png")));
+    EXPECT_TRUE(exists(out.file("frame-0001.png")));
+    ASSERT_EQ(tool({"render", "--scene=" + scene.path, "--format=raw", "0"}, out.path).code, 0);
+    EXPECT_EQ(read_file(out.file("frame-0000.raw")).size(), 153600u);
+}
+
+TEST_F(Tool, RangeIncludesItsEndAndPatternWithoutNumberKeepsTheLastFrame) {
+    ASSERT_EQ(
+        tool({"render", "--scene", scene.path, "--format", "raw", "--out", "r%d.raw", "0:1000:500"},
+             out.path)
+            .code,
+        0);
+    const std::vector<std::string> expected = frames_here({0.0f, 500.0f, 1000.0f});
+    EXPECT_TRUE(read_file(out.file("r2.raw")) == expected[2]);
+    EXPECT_FALSE(exists(out.file("r3.raw")));
+    ASSERT_EQ(
+        tool({"render", "--scene", scene.path, "--format", "raw", "--out", "one.raw", "0:1000:500"},
+             out.path)
+            .code,
+        0);
+    EXPECT_TRUE(read_file(out.file("one.raw")) == expected[2]);
+}
+
+TEST_F(Tool, CameraPrintsTheTimeAsGivenAndTheFrameCameraState) {
+    const std::vector<std::string> times = {"0", "1500.0", "1999.99", "-3", "0:1:0.25", "99999"};
+    std::vector<std::string> args = {"camera", "--scene", scene.path};
+    args.insert(args.end(), times.begin(), times.end());
+    const ToolRun run = tool(args, out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    {
+        scenetest::WorkingDirectory inside(scene.path);
+        SceneError error;
+        // The whole scene, so that the camera comes from drawing the frame.
+        ASSERT_EQ(scene_load("keys2.txt", error), 1);
+    }
+    std::ostringstream expected;
+    const std::vector<std::pair<std::string, float>> shown = {
+        {"0", 0.0f}, {"1500.0", 1500.0f}, {"1999.99", 1999.99f}, {"-3", -3.0f},
+        {"0", 0.0f}, {"0.25", 0.25f},     {"0.5", 0.5f},         {"0.75", 0.75f},
+        {"1", 1.0f}, {"99999", 99999.0f}};
+    for (const auto& [text, t] : shown) {
+        ZeichneVoxel(t);
+        expected << text << ' ' << xpos << ' ' << ypos << ' ' << zpos << ' ' << drehwinkel << ' '
+                 << neigung << '\n';
+    }
+    EXPECT_EQ(run.out, expected.str());
+}
+
+TEST_F(Tool, CameraReadsOnlyTheSceneFile) {
+    TempDir keys_only;
+    scenetest::write_text(keys_only.file("keys2.txt"), flight);
+    const ToolRun run = tool({"camera", "--scene", keys_only.path, "2000"}, out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "2000 10388608 6388608 9000000 1900 100\n");
+}
+
+TEST_F(Tool, CheckSaysTheSceneLoads) {
+    const ToolRun run = tool({"check", "--scene", scene.path}, out.path);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "the demo would load this scene")) << run.out;
+    EXPECT_TRUE(contains(run.out, "3 keys, 1000 ms apart")) << run.out;
+}
+
+std::vector<std::uint8_t> picture_24bit() {
+    testsupport::BmpSpec spec;
+    spec.header.biWidth = 256;
+    spec.header.biHeight = 256;
+    spec.header.biBitCount = 24;
+    spec.file_rows.assign(256, std::vector<std::uint8_t>(768, 7));
+    return testsupport::bmp_bytes(spec);
+}
+
+struct CheckCase {
+    const char* name;
+    std::vector<std::string> remove;
+    std::vector<std::string> make_24bit;
+    const char* keys; // null: the good one
+    std::vector<std::string> words;
+};
+
+class CheckFinds : public Tool, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckFinds, EveryProblemInPlainWords) {
+    const CheckCase& c = GetParam();
+    for (const std::string& name : c.remove) {
+        std::remove(scene.file(name).c_str());
+    }
+    for (const std::string& name : c.make_24bit) {
+        ASSERT_TRUE(testsupport::write_file(scene.file(name), picture_24bit()));
+    }
+    if (c.keys != nullptr) {
+        scenetest::write_text(scene.file("keys2.txt"), c.keys);
+    }
+    const ToolRun run = tool({"check", "--scene", scene.path}, out.path);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(contains(run.out, "the demo would not load this scene")) << run.out;
+    for (const std::string& words : c.words) {
+        EXPECT_TRUE(contains(run.out, words)) << "missing \"" << words << "\" in:\n" << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, CheckFinds,
+    ::testing::Values(
+        CheckCase{"MissingSky", {"sky.BMP"}, {}, nullptr, {"the sky \"sky.BMP\" is missing"}},
+        CheckCase{"MissingSceneFile",
+                  {"keys2.txt"},
+                  {},
+                  nullptr,
+                  {"the scene file \"keys2.txt\" is missing"}},
+        CheckCase{"DeepHeightMap",
+                  {},
+                  {"h.bmp"},
+                  nullptr,
+                  {"the height map \"h.bmp\" is 24-bit, 256 x 256, without a palette; it must be "
+                   "8-bit, 256 x 256"}},
+        CheckCase{"TwoBadPictures",
+                  {"c.bmp"},
+                  {"sky.BMP"},
+                  nullptr,
+                  {"the colour map \"c.bmp\" is missing",
+                   "the sky \"sky.BMP\" is 24-bit, 256 x 256, without a palette; it must be 8-bit, "
+                   "512 wide, at least 255 rows, with a palette"}},
+        CheckCase{"NoKeys", {}, {}, "c.bmp h.bmp 0 1000\n", {"the key count is 0"}},
+        CheckCase{"ShortKey", {}, {}, "c.bmp h.bmp 2 1000\n1 2 3\n", {"first key's five values"}}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Tool, RenderOfABadSceneSaysWhyAndWritesNothing) {
+    std::remove(scene.file("h.bmp").c_str());
+    const ToolRun run = tool({"render", "--scene", scene.path, "0"}, out.path);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(contains(run.err, "the height map \"h.bmp\" is missing")) << run.err;
+    EXPECT_FALSE(exists(out.file("frame-0000.png")));
+}
+
+TEST_F(Tool, BenchPrintsRatesForFramesAndCamera) {
+    const ToolRun run = tool({"bench", "--scene", scene.path, "--seconds", "0.2"}, out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "frames per second")) << run.out;
+    EXPECT_TRUE(contains(run.out, "microseconds per frame")) << run.out;
+    EXPECT_TRUE(contains(run.out, "samples per second")) << run.out;
+}
+
+TEST_F(Tool, HelpListsEveryCommand) {
+    const ToolRun run = tool({"--help"}, out.path);
+    EXPECT_EQ(run.code, 0);
+    for (const char* usage :
+         {"render [--scene DIR] [--format png|raw] [--out PATTERN] TIME...",
+          "camera [--scene DIR] TIME...", "check [--scene DIR]",
+          "bench [--scene DIR] [--seconds S]", "gen [--seed N] [--out DIR] [--duration SECONDS]"}) {
+        EXPECT_TRUE(contains(run.out, usage)) << usage;
+    }
+}
+
+class BadArguments : public Tool, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(BadArguments, EndWithExitCodeOneAndWordsOnStderr) {
+    std::vector<std::string> args = GetParam();
+    for (std::string& arg : args) {
+        if (arg == "SCENE") {
+            arg = scene.path;
+        }
+    }
+    const ToolRun run = tool(args, out.path);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_FALSE(run.err.empty());
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_FALSE(exists(out.file("frame-0000.png")));
+}
+
+using Args = std::vector<std::string>;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadArguments,
+    ::testing::Values(
+        Args{}, Args{"frobnicate"}, Args{"render", "--scene", "SCENE"},
+        Args{"render", "--scene", "SCENE", "abc"}, Args{"render", "--scene", "SCENE", "1e3"},
+        Args{"render", "--scene", "SCENE", "nan"}, Args{"render", "--scene", "SCENE", "12.5.1"},
+        Args{"render", "--scene", "SCENE", "0:10:0"}, Args{"render", "--scene", "SCENE", "10:0:1"},
+        Args{"render", "--scene", "SCENE", "0:10"},
+        Args{"render", "--scene", "SCENE", "0:10000000:1"},
+        Args{"render", "--scene", "SCENE", "--format", "bmp", "0"},
+        Args{"render", "--scene", "SCENE", "--out", "a%s", "0"},
+        Args{"render", "--scene", "SCENE", "--out", "a%d%d", "0"},
+        Args{"render", "--scene", "SCENE", "--bogus", "0"},
+        Args{"render", "--scene", "SCENE", "--scene", "SCENE", "0"}, Args{"render", "0", "--scene"},
+        Args{"render", "--scene", "/nonexistent/scene", "0"}, Args{"camera", "--scene", "SCENE"},
+        Args{"camera", "--scene", "SCENE", "--format", "raw", "0"},
+        Args{"check", "--scene", "SCENE", "extra"},
+        Args{"bench", "--scene", "SCENE", "--seconds", "0"},
+        Args{"bench", "--scene", "SCENE", "--seconds", "x"}));
+
+} // namespace
