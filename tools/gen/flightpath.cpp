@@ -61,7 +61,7 @@ static std::int64_t cell_cost(int h, int sea) {
 // highest ground within a few cells, so routes keep to the middle of valleys
 // rather than brushing their sides.
 static std::vector<std::uint8_t> surroundings(const std::vector<std::uint8_t>& height) {
-    const int radius = 4;
+    const int radius = 6;
     std::vector<std::uint8_t> seen(height.size(), 0);
     for (int y = 0; y < map_size; ++y) {
         for (int x = 0; x < map_size; ++x) {
@@ -250,8 +250,8 @@ static void smooth(std::vector<Point>& line, int passes) {
 // near it, with ground a few cells to the side counting a little less, so
 // the camera rises when it passes close to a slope instead of grazing it.
 static double ground_around(const std::vector<std::uint8_t>& height, Point p) {
-    const int radius = 6;
-    const double fall_per_cell = 7.0;
+    const int radius = 8;
+    const double fall_per_cell = 5.0;
     const int cx = static_cast<int>(std::floor(p.x));
     const int cy = static_cast<int>(std::floor(p.y));
     double highest = 0.0;
@@ -266,20 +266,28 @@ static double ground_around(const std::vector<std::uint8_t>& height, Point p) {
     return highest;
 }
 
-// The altitude each key needs: clear of the ground near it and along the
-// route a little ahead of it (the camera sees that ground first).
+// The altitude each key needs: clear of the ground near it and of the
+// ground along the route around it, ground further ahead or behind counting
+// less with distance, so the camera starts to climb well before a ridge and
+// levels out gently after it instead of facing a wall or diving.
 static std::vector<double> needed_altitude(const std::vector<std::uint8_t>& height,
                                            const std::vector<Point>& fine, double fine_spacing,
                                            const std::vector<double>& key_arc) {
     std::vector<double> need(key_arc.size(), 0.0);
-    const double ahead = 8.0;
-    const double behind = 3.0;
+    const double ahead = 24.0;
+    const double behind = 12.0;
+    const double near_ahead = 6.0;
+    const double near_behind = 2.0;
+    const double climb_per_cell = 4.0;
     for (std::size_t k = 0; k < key_arc.size(); ++k) {
         double highest = 0.0;
         for (double s = key_arc[k] - behind; s <= key_arc[k] + ahead; s += 1.0) {
             double index = clampd(s / fine_spacing, 0.0, static_cast<double>(fine.size() - 1));
+            double away = s > key_arc[k] ? std::max(0.0, s - key_arc[k] - near_ahead)
+                                         : std::max(0.0, key_arc[k] - s - near_behind);
             highest =
-                std::max(highest, ground_around(height, fine[static_cast<std::size_t>(index)]));
+                std::max(highest, ground_around(height, fine[static_cast<std::size_t>(index)]) -
+                                      climb_per_cell * away);
         }
         need[k] = highest + cruise_clearance;
     }
@@ -302,14 +310,16 @@ static std::vector<double> taut_altitude(const std::vector<double>& need) {
 }
 
 // The horizon row: a little higher on screen (looking down) in dives, lower
-// (looking up) in climbs, eased so that it drifts rather than jumps.
+// (looking up) in climbs, with a slow sway of its own, eased so that it
+// drifts rather than jumps.
 static std::vector<double> horizon_rows(const std::vector<double>& z) {
     std::vector<double> rows(z.size(), base_horizon);
     for (std::size_t i = 0; i < z.size(); ++i) {
         double before = z[i == 0 ? 0 : i - 1];
         double after = z[i + 1 < z.size() ? i + 1 : i];
         double climb = 0.5 * (after - before); // units per key
-        rows[i] = base_horizon + clampd(climb * 0.6, -24.0, 24.0);
+        double sway = 6.0 * det_sin(2.0 * det_pi * static_cast<double>(i) / 29.0);
+        rows[i] = base_horizon + clampd(climb * 1.2, -20.0, 20.0) + sway;
     }
     std::vector<double> next = rows;
     for (int pass = 0; pass < 6; ++pass) {

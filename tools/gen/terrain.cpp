@@ -19,7 +19,7 @@ enum Field : std::uint64_t {
     field_base,
     field_ridges,
     field_ranges,
-    field_plains,
+    field_crests,
     field_drops,
 };
 
@@ -56,11 +56,37 @@ static double weathered(std::uint64_t s, double x, double y, int first_period, i
     return sum / total;
 }
 
+// Sharp crest lines where the noise crosses zero: mountain ranges. Each
+// finer octave is weighted by the one above, so detail gathers on the
+// crests.
+static double crest_lines(std::uint64_t s, double x, double y) {
+    double sum = 0.0;
+    double weight = 1.0;
+    double amplitude = 1.0;
+    double total = 0.0;
+    int period = 3;
+    for (int octave = 0; octave < 4; ++octave) {
+        double scale = static_cast<double>(period) / 256.0;
+        double n =
+            periodic_noise(s + static_cast<std::uint64_t>(octave), x * scale, y * scale, period);
+        double r = 1.0 - std::fabs(n);
+        r = r * r * weight;
+        weight = clamp01(r * 1.5);
+        sum += r * amplitude;
+        total += amplitude;
+        amplitude *= 0.45;
+        period *= 2;
+    }
+    return sum / total;
+}
+
 static void raw_relief(std::uint64_t seed, std::vector<double>& field) {
     const std::uint64_t warp_x = salt(seed, field_warp_x);
     const std::uint64_t warp_y = salt(seed, field_warp_y);
     const std::uint64_t base = salt(seed, field_base);
     const std::uint64_t ridges = salt(seed, field_ridges);
+    const std::uint64_t ranges = salt(seed, field_ranges);
+    const std::uint64_t crests = salt(seed, field_crests);
     for (int y = 0; y < map_size; ++y) {
         for (int x = 0; x < map_size; ++x) {
             double px = static_cast<double>(x);
@@ -71,8 +97,10 @@ static void raw_relief(std::uint64_t seed, std::vector<double>& field) {
             double lowland = torus_fbm(base, px, py, 2, 3, 0.5);
             double mountains = weathered(ridges, wx, wy, 4, 7, 1.0);
             double mask = smoothstep(-0.25, 0.4, lowland);
+            double range = mask * smoothstep(-0.1, 0.4, torus_fbm(ranges, px, py, 2, 2, 0.5));
+            double crest = crest_lines(crests, wx, wy);
             field[static_cast<std::size_t>(map_index(x, y))] =
-                0.6 * lowland + mask * (0.5 + 0.9 * mountains);
+                0.6 * lowland + mask * (0.5 + 0.9 * mountains) + 0.8 * range * crest;
         }
     }
 }
