@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "512 wide, at least 255 rows, with a palette"}},
         CheckCase{"NoKeys", {}, {}, "c.bmp h.bmp 0 1000\n", {"the key count is 0"}},
         CheckCase{"ShortKey", {}, {}, "c.bmp h.bmp 2 1000\n1 2 3\n", {"first key's five values"}}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CheckCase>& test) { return std::string(test.param.name); });
 
 TEST_F(Tool, RenderOfABadSceneSaysWhyAndWritesNothing) {
     std::remove(scene.file("h.bmp").c_str());

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"NameTooLong", nullptr, too_long_name_keys.c_str(), nullptr},
         ExitCase{"NanKey", nullptr, "c.bmp h.bmp 1 10 nan 2 3 4 5\n", nullptr},
         ExitCase{"TruncatedHead", nullptr, "c.bmp h.bmp 2", nullptr}),
-    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ExitCase>& test) { return std::string(test.param.name); });
 
 TEST_F(Hooks, DemomainWithRunFlagClearDrawsNothing) {
     std::vector<std::uint16_t> frame(320 * 240, 0x1234);

@@ -325,8 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrapPairs,
                                            WrapCase{"YMinusOneCellIs255",
                                                     {cell128, -65536.0f, z, 2000.0f, 60.0f},
                                                     {cell128, 16711680.0f, z, 2000.0f, 60.0f}}),
-                         [](const ::testing::TestParamInfo<WrapCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<WrapCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 TEST_F(Wrapping, DifferentHeadingsGiveDifferentFrames) {

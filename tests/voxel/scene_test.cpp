@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"TrailingText", "c.bmp h.bmp 3 2000 8388608 8388608 11796480 1024 80 9000000 "
                                    "8000000 12000000 1100.5 70 -65536 16711680 393216 -7 239\n"
                                    "not a number\nnan inf 1e999\n"}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LayoutCase>& test) { return std::string(test.param.name); });
 
 struct CountCase {
     const char* count;
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 79 characters is a name; this one names no file.
         RefusalCase{"LongestNameIsLookedUp", longest_name_keys.c_str(),
                     SceneProblem::picture_unreadable, "colour map"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusalCase>& test) { return std::string(test.param.name); });
 
 TEST_F(SceneFiles, MissingSceneFile) {
     scenetest::WorkingDirectory inside(dir.path);
@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"SkyFewestRows", "sky.BMP", 512, 255, 8, fine, ""},
         PictureCase{"SkyTall", "sky.BMP", 512, -600, 8, fine, ""},
         PictureCase{"Sky16Bit", "sky.BMP", 512, 256, 16, wrong, "16-bit"}),
-    [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PictureCase>& test) { return std::string(test.param.name); });
 
 TEST_F(SceneFiles, ColourMapIsTriedBeforeTheHeightMapAndBothBeforeTheSky) {
     scenetest::write_scene(dir, SceneSpec{});

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         FogCase{"red16", 0x0000FF, 16, 0xFA08}, FogCase{"red31", 0x0000FF, 31, 0xFF9E},
         // Blue and green come from bits 16-23 and 8-15 of the entry.
         FogCase{"blue0", 0xFF0000, 0, 0x001F}, FogCase{"green0", 0x00FF00, 0, 0x07E0}),
-    [](const ::testing::TestParamInfo<FogCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FogCase>& test) { return std::string(test.param.name); });
 
 class ColumnAngle : public ::testing::TestWithParam<IndexValue> {};
 
