@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Writes golden_paths.inc: sampled camera values of a few paths, computed
+here with exact rational arithmetic instead of the C++ code's bit tricks.
+
+Single-precision steps are done in double and rounded once to single, which
+gives the correctly rounded single result for +, -, * and / of floats (the
+double keeps more than 2 * 24 + 2 bits). Run it again after changing a path:
+    python3 tests/spline/golden_paths.py > tests/spline/golden_paths.inc
+"""
+import math
+import struct
+from fractions import Fraction
+
+
+def f32(x):
+    """Round a double to single, to nearest with ties to even."""
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def f32_ties_away(x):
+    """Round a double to single, ties away from zero; below 2^-126 gives +0."""
+    if abs(x) < 2.0**-126:
+        return 0.0
+    exact = Fraction(abs(x))
+    _, exponent = math.frexp(abs(x))
+    step = Fraction(2) ** (exponent - 24)  # one unit in the last float place
+    units = exact / step
+    whole = math.floor(units)
+    if units - whole >= Fraction(1, 2):
+        whole += 1
+    return math.copysign(float(whole * step), x)
+
+
+def f32_from_integer(n):
+    """Integer to single, exact to 2^24 and truncated toward zero above."""
+    magnitude = abs(n)
+    drop = max(0, magnitude.bit_length() - 24)
+    magnitude = (magnitude >> drop) << drop
+    return float(magnitude) if n >= 0 else -float(magnitude)
+
+
+def signed(time):
+    return time - 2**32 if time >= 2**31 else time
+
+
+def tick_of(t):
+    whole = math.floor(t)
+    if 0 <= whole < 2**32:
+        return whole
+    if -(2**32) < whole < 0:
+        return 2**32 + whole
+    return 2**31
+
+
+def prepare(keys, tension):
+    """keys: list of (time, values). Returns sorted keys with tangents."""
+    tension = f32(tension)
+    ordered = sorted(keys, key=lambda key: signed(key[0]))
+    dim = len(ordered[0][1])
+    tangents = [[0.0] * dim for _ in ordered]
+    for i in range(1, len(ordered) - 1):
+        for k in range(dim):
+            difference = f32(ordered[i + 1][1][k] - ordered[i - 1][1][k])
+            tangents[i][k] = f32(tension * difference)
+    return [(time, values, tangents[i]) for i, (time, values) in enumerate(ordered)]
+
+
+def unprepared(keys):
+    dim = len(keys[0][1])
+    return [(time, values, [0.0] * dim) for time, values in keys]
+
+
+def sample(path, t):
+    tick = tick_of(t)
+    for i in range(len(path) - 1):
+        if path[i][0] <= tick < path[i + 1][0]:
+            break
+    else:
+        return list(path[-1][1])
+    (t0, p0, m0), (t1, p1, m1) = path[i], path[i + 1]
+    elapsed = f32_from_integer((tick - t0) % 2**32)
+    length = f32_from_integer(signed((t1 - t0) % 2**32))
+    u = f32(elapsed / length)
+    u2 = f32(u * u)
+    u3 = f32(u2 * u)
+    h00 = f32_ties_away((u3 * 2.0 - u2 * 3.0) + 1.0)
+    h01 = f32_ties_away(u3 * -2.0 + u2 * 3.0)
+    h10 = f32_ties_away((u3 - u2 * 2.0) + u)
+    h11 = f32(u3 - u2)
+    out = []
+    for k in range(len(p0)):
+        total = f32(f32(h00 * p0[k]) + f32(h01 * p1[k]))
+        total = f32(total + f32(h10 * m0[k]))
+        total = f32(total + f32(h11 * m1[k]))
+        out.append(total)
+    return out
+
+
+def float_literal(x):
+    if x == 0.0:
+        return "-0.0f" if math.copysign(1.0, x) < 0 else "0.0f"
+    mantissa, exponent = float.hex(x).split("p")
+    return mantissa.rstrip("0").rstrip(".") + "p" + exponent + "f"
+
+
+def emit(name, keys, tension, times, prepared=True):
+    path = prepare(keys, tension) if prepared else unprepared(keys)
+    print(f"// {name}")
+    print(f"const GoldenPath {name} = {{")
+    print(f"    {float_literal(f32(tension))}, {'true' if prepared else 'false'},")
+    print("    {")
+    for time, values in keys:
+        print(f"        {{{time}u, {{{', '.join(float_literal(v) for v in values)}}}}},")
+    print("    },")
+    print("    {")
+    for t in times:
+        t = f32(t)
+        values = sample(path, t)
+        print(f"        {{{float_literal(t)}, {{{', '.join(float_literal(v) for v in values)}}}}},")
+    print("    }};")
+    print()
+
+
+def bits(x):
+    return struct.unpack("<I", struct.pack("<f", x))[0]
+
+
+def fnv1a(words):
+    """FNV-1a, 64 bits, over the bytes of 32-bit words, low byte first."""
+    h = 0xCBF29CE484222325
+    for word in words:
+        for shift in (0, 8, 16, 24):
+            h ^= (word >> shift) & 0xFF
+            h = (h * 0x100000001B3) % 2**64
+    return h
+
+
+def emit_sweep(name, path_name, keys, tension, first, count, step):
+    """Every step ms from first on, count samples: the hash of all values."""
+    path = prepare(keys, tension)
+    words = []
+    for n in range(count):
+        t = f32(first + n * step)
+        words.extend(bits(x) for x in sample(path, t))
+    print(f"const GoldenSweep {name} = {{&{path_name}, {float_literal(f32(first))}, {count}, "
+          f"{float_literal(f32(step))}, 0x{fnv1a(words):016x}u}};")
+
+
+def v(*values):
+    return [f32(x) for x in values]
+
+
+print("// Generated by golden_paths.py; do not edit.")
+print()
+
+# A flight like the scene files': five components in 16.16 map units,
+# altitude, heading and horizon row, keys every 1700 ms added in order.
+flight = [
+    (0, v(8388608.0, 4194304.0, 9830400.0, 0.0, 120.0)),
+    (1700, v(8912896.5, 4456448.25, 10485760.0, 512.0, 110.0)),
+    (3400, v(9175040.0, 5242880.0, 11796480.0, 1100.0, 95.5)),
+    (5100, v(9043968.0, 6029312.0, 10485760.0, 1750.0, 100.0)),
+    (6800, v(8650752.0, 6291456.0, 8519680.0, 2400.0, 130.25)),
+    (8500, v(8126464.0, 6160384.0, 8126464.0, 3000.0, 140.0)),
+]
+flight_times = [0, 1, 17, 43, 250, 333.3, 849, 850, 1699, 1699.99, 1700, 1701, 2222,
+                3399, 3400, 4000.5, 4444, 5099, 5100, 6001, 6799, 6800, 7777, 8499,
+                8500, 8501, 1e6, -0.5, -1000]
+emit("flight", flight, 0.5, flight_times)
+
+# Irregular times added out of order, a tension other than 0.5, and a
+# segment longer than 2^25 ms, where the elapsed time and the segment length
+# lose their low bits as floats (truncated, where rounding would differ).
+irregular = [
+    (90001, v(-3.5, 1e7)),
+    (0, v(1.0, -2.0)),
+    (37, v(100.0, 0.125)),
+    (90001 + 50331655, v(-250.75, 3.0)),
+    (1000, v(7.0, -7.0)),
+]
+irregular_times = [0, 5, 36, 37, 38, 500, 999, 1000, 1001, 45000, 90000, 90001,
+                   90002, 123456, 8388608 + 17, 16777217, 16867222, 33554435,
+                   40000003, 50421652, 50421656, 50421660, 6e7]
+emit("irregular", irregular, 1.75, irregular_times)
+
+# Times of 2^31 and more sort first; the lookup then follows the scan from
+# the first key.
+wrapped = [
+    (0, v(0.0, 1.0, 2.0)),
+    (3000000000, v(-40.0, 41.5, 99.0)),
+    (1000, v(10.0, 20.0, 30.0)),
+    (3000004096, v(12.0, -13.0, 14.0)),
+    (2147483648, v(5.0, 6.0, 7.0)),
+    (2500, v(-1.0, -2.0, -3.0)),
+]
+wrapped_times = [0, 400, 1000, 1999, 2500, 3e6, 2147483648.0, 2500000000.0,
+                 3000000000.0, 3000001024.0, 3000003072.0, 3000004096.0, 4e9, -0.5]
+emit("wrapped", wrapped, 0.5, wrapped_times)
+
+# Sampled between set and prepare (keys as added, zero tangents): a segment
+# of 2^31 ms or more has a negative length as a signed integer.
+unsorted = [
+    (0, v(0.0, 500.0)),
+    (3000000000, v(1000.0, -500.0)),
+]
+unsorted_times = [0, 1, 1000, 1e9, 2147483648.0, 2999999744.0, 3000000000.0]
+emit("unsorted_long_segment", unsorted, 0.5, unsorted_times, prepared=False)
+
+# Values whose differences and products do not fit a float, and a tension
+# that is no power of two, so that every rounding of the tangents and of
+# the sums shows.
+fine = [
+    (0, v(0.1, 16777215.0, -3.3e-5)),
+    (1000, v(1e7 + 1.0, 0.3, 12345.678)),
+    (3000, v(-0.7, -16777213.0, 2.5e-3)),
+    (3700, v(333.333, 1.1, -98765.4)),
+    (90000, v(-5e6, 77.7, 0.0625)),
+]
+emit("fine", fine, 0.35, [0, 1, 999, 1001, 2999, 3001, 3699, 50000, 90000])
+
+# Every millisecond (or step) of whole segments: the share of ties in the
+# weights is large there, so every rounding rule is exercised.
+print("// Sweeps: every step ms, the FNV-1a hash of all sampled bits.")
+emit_sweep("flight_every_ms", "flight", flight, 0.5, -2.0, 8600, 1.0)
+emit_sweep("flight_quarter_ms", "flight", flight, 0.5, 1650.0, 600, 0.25)
+emit_sweep("fine_every_ms", "fine", fine, 0.35, 0.0, 4000, 1.0)
+emit_sweep("fine_long_segment", "fine", fine, 0.35, 3700.0, 8630, 10.0)
+emit_sweep("irregular_long_segment", "irregular", irregular, 1.75, 90001.0, 4000, 12583.0)
