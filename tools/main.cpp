@@ -53,6 +53,10 @@ const char* tool_help_text() {
            "Errors are reported on stderr in plain words, with exit code 1.\n";
 }
 
+static bool is_help(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
+
 static int print_help() {
     std::fputs(tool_help_text(), stdout);
     return 0;
@@ -66,10 +70,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const char* command = argv[1];
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
-            (i == 1 && std::strcmp(argv[i], "help") == 0)) {
-            return print_help();
+    if (is_help(command) || std::strcmp(command, "help") == 0) {
+        return print_help();
+    }
+    // gen reads its own arguments; the other commands answer --help here.
+    if (std::strcmp(command, "gen") != 0) {
+        for (int i = 2; i < argc; ++i) {
+            if (is_help(argv[i])) {
+                return print_help();
+            }
         }
     }
     struct Command {
