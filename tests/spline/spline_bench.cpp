@@ -48,14 +48,18 @@ void bench_prepare(const char* name, std::uint32_t count,
                 runs[runs.size() / 2], runs.front());
 }
 
-// Samples spread over the whole path, in random order, so that no cache
-// effect of neighbouring times helps.
-double bench_get(const CardinalSpline& path, std::uint32_t count, int calls, float* checksum) {
+// Samples spread over the whole path, in random order (no cache effect of
+// neighbouring times helps) or ascending as a flight's frames come.
+double bench_get(const CardinalSpline& path, std::uint32_t count, int calls, bool ascending,
+                 float* checksum) {
     std::mt19937 random(1);
     std::vector<float> times(static_cast<std::size_t>(calls));
     const double end = static_cast<double>(count) * spacing;
     for (float& t : times) {
         t = static_cast<float>(std::uniform_real_distribution<double>(0.0, end)(random));
+    }
+    if (ascending) {
+        std::sort(times.begin(), times.end());
     }
     float out[5];
     float sum = 0.0f;
@@ -90,12 +94,15 @@ int main(int argc, char** argv) {
     auto path = make_path(count, [](std::uint32_t i, std::uint32_t) { return i * spacing; });
     path->prepare();
     float checksum = 0.0f;
-    const double searched = bench_get(*path, count, 1000000, &checksum);
-    std::printf("get     searched (prepared)      %8u keys: %9.1f ns per call (checksum %g)\n",
+    const double searched = bench_get(*path, count, 1000000, false, &checksum);
+    std::printf("get     searched, random times   %8u keys: %9.1f ns per call (checksum %g)\n",
                 count, searched, static_cast<double>(checksum));
+    const double in_order = bench_get(*path, count, 1000000, true, &checksum);
+    std::printf("get     searched, ascending      %8u keys: %9.1f ns per call (checksum %g)\n",
+                count, in_order, static_cast<double>(checksum));
     path->swap(0, 0); // a swap after prepare makes get scan from the first key
-    const double scanned = bench_get(*path, count, 200, &checksum);
-    std::printf("get     scanned from first key   %8u keys: %9.1f ns per call (checksum %g)\n",
+    const double scanned = bench_get(*path, count, 200, false, &checksum);
+    std::printf("get     scanned, random times    %8u keys: %9.1f ns per call (checksum %g)\n",
                 count, scanned, static_cast<double>(checksum));
     return 0;
 }
