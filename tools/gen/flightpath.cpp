@@ -274,11 +274,11 @@ static std::vector<double> needed_altitude(const std::vector<std::uint8_t>& heig
                                            const std::vector<Point>& fine, double fine_spacing,
                                            const std::vector<double>& key_arc) {
     std::vector<double> need(key_arc.size(), 0.0);
-    const double ahead = 24.0;
+    const double ahead = 40.0;
     const double behind = 12.0;
     const double near_ahead = 6.0;
     const double near_behind = 2.0;
-    const double climb_per_cell = 4.0;
+    const double climb_per_cell = 1.8;
     for (std::size_t k = 0; k < key_arc.size(); ++k) {
         double highest = 0.0;
         for (double s = key_arc[k] - behind; s <= key_arc[k] + ahead; s += 1.0) {
@@ -292,6 +292,27 @@ static std::vector<double> needed_altitude(const std::vector<std::uint8_t>& heig
         need[k] = highest + cruise_clearance;
     }
     return need;
+}
+
+// The altitude at which the near ground straight ahead stays low in the
+// picture: ground D cells ahead that is above the camera shows above the
+// horizon row by about 43 rows per unit of height over D, so keeping it below
+// 0.6 * D units keeps a close slope from rising more than ~25 rows and
+// filling the view.
+static double view_need(const std::vector<std::uint8_t>& height, Point at, double heading) {
+    const double offsets[5] = {-227.0, -114.0, 0.0, 114.0, 227.0}; // about +-20 degrees
+    double highest = 0.0;
+    for (double offset : offsets) {
+        double radians = (heading + offset) * 3.14 / 2048.0;
+        double dx = det_cos(radians);
+        double dy = det_sin(radians);
+        for (int d = 2; d <= 16; ++d) {
+            int x = static_cast<int>(std::floor(at.x + d * dx));
+            int y = static_cast<int>(std::floor(at.y + d * dy));
+            highest = std::max(highest, 2.0 * height_of(height, x, y) - 0.6 * d);
+        }
+    }
+    return highest;
 }
 
 // A taut line over the needed altitudes: smoothing that never dips below.
@@ -424,7 +445,11 @@ bool make_flight_path(const std::vector<std::uint8_t>& height, std::uint64_t see
         }
         smooth(fine, 300);
     }
-    std::vector<double> z = taut_altitude(needed_altitude(height, fine, fine_spacing, arc));
+    std::vector<double> need = needed_altitude(height, fine, fine_spacing, arc);
+    for (std::size_t k = 0; k < need.size(); ++k) {
+        need[k] = std::max(need[k], view_need(height, at[k], headings[k]));
+    }
+    std::vector<double> z = taut_altitude(need);
     std::vector<double> rows = horizon_rows(z);
 
     path.spacing_ms = key_spacing_ms;
