@@ -1,6 +1,11 @@
 // The camera path: a keyed cubic Hermite curve over vectors of floats with
 // cardinal tangents (tension times next minus previous value, zero at the
 // ends), sampled with the program's exact single-precision arithmetic.
+//
+// Use: construct, set each key (any time order), prepare, then get any
+// number of times, destroy. The scene loader builds and prepares the path on
+// the main thread before the render thread starts; get runs once per frame
+// on the render thread and only reads, so no locks are needed.
 #pragma once
 
 #include <cstdint>
