@@ -188,7 +188,8 @@ static std::vector<Point> plan_route(const std::vector<std::uint8_t>& height, in
     double direction = random_range(state, -det_pi, det_pi);
     std::vector<Cell> cells{at};
     std::vector<Point> route;
-    for (int leg = 0; leg < 64; ++leg) {
+    const int most_legs = 16 + static_cast<int>(3.0 * wanted_length / leg_length);
+    for (int leg = 0; leg < most_legs; ++leg) {
         direction += random_range(state, -0.8, 0.8);
         Point nominal{at.x + leg_length * det_cos(direction),
                       at.y + leg_length * det_sin(direction)};
@@ -411,6 +412,23 @@ static void collect_low(void* context, std::uint32_t ms) {
     }
 }
 
+bool lift_until_clear(const std::vector<std::uint8_t>& height, FlightPath& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::vector<int> raise(path.keys.size(), 0);
+        LowContext context{&raise, path.spacing_ms};
+        ClearanceReport report = check_clearance(height, path, collect_low, &context);
+        if (report.least_margin >= clearance_margin) {
+            return true;
+        }
+        for (std::size_t k = 0; k < raise.size(); ++k) {
+            if (raise[k] != 0) {
+                path.keys[k].z = exact_float(static_cast<double>(path.keys[k].z) + 2.0 * 65536.0);
+            }
+        }
+    }
+    return false;
+}
+
 bool make_flight_path(const std::vector<std::uint8_t>& height, std::uint64_t seed, int duration_s,
                       FlightPath& path, std::string& reason) {
     int sea = 255;
@@ -462,20 +480,8 @@ bool make_flight_path(const std::vector<std::uint8_t>& height, std::uint64_t see
         key.heading = exact_float(headings[k]);
         key.horizon = exact_float(rows[k]);
     }
-    // Fly it as the demo will and lift the keys around any moment that comes
-    // too close to the ground.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::vector<int> raise(path.keys.size(), 0);
-        LowContext context{&raise, path.spacing_ms};
-        ClearanceReport report = check_clearance(height, path, collect_low, &context);
-        if (report.least_margin >= clearance_margin) {
-            return true;
-        }
-        for (std::size_t k = 0; k < raise.size(); ++k) {
-            if (raise[k] != 0) {
-                path.keys[k].z = exact_float(static_cast<double>(path.keys[k].z) + 2.0 * 65536.0);
-            }
-        }
+    if (lift_until_clear(height, path)) {
+        return true;
     }
     reason = "the path still comes too close to the terrain after raising it";
     return false;

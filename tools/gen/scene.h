@@ -61,6 +61,11 @@ struct FlightPath {
 bool make_flight_path(const std::vector<std::uint8_t>& height, std::uint64_t seed, int duration_s,
                       FlightPath& path, std::string& reason);
 
+// Flies the path as the demo will and lifts the keys around every moment that
+// comes too close to the ground, 2 units at a time, until it is clear.
+// False when 100 rounds of lifting are not enough (the path is left lifted).
+bool lift_until_clear(const std::vector<std::uint8_t>& height, FlightPath& path);
+
 // ---- Clearance (clearance.cpp) ------------------------------------------------
 
 // How close the camera comes to the terrain when the path is flown as the
