@@ -10,6 +10,8 @@
 #   scripts/run-fuzzers.sh 3600          the longer run: an hour per target
 #
 #   FUZZ_FORK=N             N fuzzing processes per target (libFuzzer -fork)
+#   FUZZ_CORPUS_DIR=DIR     keep the working corpora in DIR/<target> and go on
+#                           from them next time, instead of fresh ones
 #   KORVENT_FUZZ_BUILD_DIR  build directory (default: the preset's, build/fuzz)
 #
 # A finding is left in <build>/fuzz-findings/<target>/; replay it with
@@ -78,7 +80,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 status=0
 for target in "${targets[@]}"; do
     binary="$build/tests/fuzz/fuzz_$target"
-    corpus="$work/corpus/$target"
+    corpus="${FUZZ_CORPUS_DIR:-$work/corpus}/$target"
     findings="$build/fuzz-findings/$target"
     log="$work/$target.log"
     rm -rf "$findings"
@@ -102,7 +104,7 @@ for target in "${targets[@]}"; do
         cp "$log" "$findings/fuzz.log"
         find "$findings" -type f ! -name fuzz.log -printf '     %p\n'
     else
-        echo "   fuzz_$target: clean, $(ls "$corpus" | wc -l) new corpus inputs"
+        echo "   fuzz_$target: clean, $(ls "$corpus" | wc -l) inputs in the working corpus"
     fi
 done
 exit $status

@@ -410,7 +410,8 @@ TEST_P(BadInput, CheckNamesTheFault) {
         run_program({KORVENT_TOOL, "check", "--scene", scene.dir.string()}, root.path, logs);
     expect_orderly(run, "korvent-tool check");
     std::string verdict = verdict_line(run.out);
-    RecordProperty("check_verdict", verdict);
+    // Kept in the test report (--gtest_output=xml) for the documentation.
+    RecordProperty("check_says", run.out);
     if (broken()) {
         EXPECT_NE(verdict.find("the demo would not load this scene: "), std::string::npos)
             << run.out;
@@ -433,24 +434,38 @@ TEST_P(BadInput, RenderRefusesAndWritesNothing) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Scenes, BadInput, ::testing::ValuesIn(bad_scenes),
+                         [](const ::testing::TestParamInfo<BadScene>& param) {
+                             return std::string(param.param.name);
+                         });
+
 #ifdef KORVENT_DEMO
 // The demo reads its scene from the working directory and, when the scene is
-// broken, ends before it opens a window, silently. A good scene would open
-// the window and fly until a key press, so only broken ones are run.
-TEST_P(BadInput, DemoEndsSilentlyWithCodeOne) {
-    if (!broken()) {
-        GTEST_SKIP() << "a good scene flies until a key press";
-    }
+// broken, ends before it opens a window, silently. (A good scene would open
+// the window and fly until a key press; the end-to-end tests fly those.)
+using BrokenSceneDemo = BadInput;
+
+TEST_P(BrokenSceneDemo, EndsSilentlyWithCodeOne) {
     ProgramRun run = run_program({KORVENT_DEMO}, scene.dir, logs);
     expect_orderly(run, "korvent");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
 }
-#endif
 
-INSTANTIATE_TEST_SUITE_P(Scenes, BadInput, ::testing::ValuesIn(bad_scenes),
-                         [](const ::testing::TestParamInfo<BadScene>& info) {
-                             return std::string(info.param.name);
+std::vector<BadScene> broken_scenes() {
+    std::vector<BadScene> broken;
+    for (const BadScene& scene : bad_scenes) {
+        if (scene.reason[0] != '\0') {
+            broken.push_back(scene);
+        }
+    }
+    return broken;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BrokenSceneDemo, ::testing::ValuesIn(broken_scenes()),
+                         [](const ::testing::TestParamInfo<BadScene>& param) {
+                             return std::string(param.param.name);
                          });
+#endif
 
 } // namespace
