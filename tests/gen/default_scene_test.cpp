@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -161,7 +162,7 @@ TEST_F(DefaultScene, HeadingFollowsTheTravelWithoutSpinning) {
         // rays step it by the sine).
         const double travel = std::atan2(static_cast<double>(k[i + 1].y - k[i - 1].y),
                                          static_cast<double>(k[i + 1].x - k[i - 1].x));
-        double off = std::remainder(heading_radians(k[i].heading) - travel, 2.0 * M_PI);
+        double off = std::remainder(heading_radians(k[i].heading) - travel, 2.0 * std::numbers::pi);
         EXPECT_LT(std::fabs(off), 0.05);
     }
 }
