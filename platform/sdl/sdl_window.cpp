@@ -78,7 +78,19 @@ struct Geometry {
 // ---- SDL start and end -------------------------------------------------------------
 
 static void say_no_video(const char* what) {
-    std::fprintf(stderr, "korvent: cannot open a window (%s: %s)\n", what, SDL_GetError());
+    std::fprintf(stderr, "korvent: cannot open a window: %s: %s\n", what, SDL_GetError());
+}
+
+// Without a display SDL falls back to drivers that show nothing; a window
+// there would fly unseen for ever. They count only when asked for by name
+// (as the tests ask for "dummy").
+static bool shows_windows() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) {
+        return false;
+    }
+    std::string name = driver;
+    return (name != "offscreen" && name != "dummy") || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
 bool layer_video_ready() {
@@ -91,6 +103,15 @@ bool layer_video_ready() {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             say_no_video("SDL_Init");
+            videoState = VideoState::failed;
+            return false;
+        }
+        if (!shows_windows()) {
+            std::fprintf(stderr,
+                         "korvent: cannot open a window: no display (SDL has only its "
+                         "\"%s\" video driver)\n",
+                         SDL_GetCurrentVideoDriver());
+            SDL_Quit();
             videoState = VideoState::failed;
             return false;
         }

@@ -1,0 +1,48 @@
+// A private X server for one end-to-end test, and what the test does on it
+// as the user and the window manager would: find a window by its title, take
+// a screenshot of it, press a key, ask it to close.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace e2e {
+
+struct XSession {
+    pid_t server = -1;
+    std::string display; // ":N"
+    _XDisplay* connection = nullptr;
+};
+
+// Starts Xvfb on a free display (it picks the number) and connects to it.
+// False if no server came up within a few seconds.
+bool start_x(XSession* session);
+void stop_x(XSession* session);
+
+// The top-level window with this title (0 while there is none).
+unsigned long find_window(XSession& session, const std::string& title);
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> rgb; // 0xRRGGBB, rows from the top
+
+    std::uint32_t at(int x, int y) const {
+        return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)];
+    }
+};
+
+// The window's contents as the screen shows them; empty if it cannot be read.
+Screenshot screenshot(XSession& session, unsigned long window);
+
+// A close request as a window manager sends it: WM_PROTOCOLS with
+// WM_DELETE_WINDOW.
+void request_close(XSession& session, unsigned long window);
+
+} // namespace e2e
