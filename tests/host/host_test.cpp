@@ -413,6 +413,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    WS_POPUP,
                                    WS_EX_TOPMOST,
                                    {"caption", "border", "screen-x", "screen-y"}}),
-    [](const ::testing::TestParamInfo<GeometryCase>& info) {
-        return "Mode" + std::to_string(info.param.mode);
+    [](const ::testing::TestParamInfo<GeometryCase>& param) {
+        return "Mode" + std::to_string(param.param.mode);
     });

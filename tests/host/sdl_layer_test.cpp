@@ -189,10 +189,13 @@ TEST(SdlGeometry, SystemMetrics) {
     for (const Case& c : cases) {
         EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
     }
+    // The screen's size starts video when it is the first thing asked.
+    std::int32_t screenX = GetSystemMetrics(SM_CXSCREEN);
+    std::int32_t screenY = GetSystemMetrics(SM_CYSCREEN);
     SDL_DisplayMode desktop{};
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
-    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), desktop.w);
-    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), desktop.h);
+    EXPECT_EQ(screenX, desktop.w);
+    EXPECT_EQ(screenY, desktop.h);
 }
 
 TEST(SdlGeometry, UnknownClassMakesNoWindow) {
