@@ -31,7 +31,14 @@ static std::string read_display_number(int fd, int timeoutMs) {
     }
 }
 
+// Windows come and go while the test looks at them (SDL makes short-lived
+// helper windows); a request about a vanished window must not end the test.
+static int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
 bool start_x(XSession* session) {
+    XSetErrorHandler(ignore_x_error);
     int fds[2];
     if (pipe(fds) != 0) {
         return false;
