@@ -244,7 +244,7 @@ static const WindowClass* find_class(LPCSTR name) {
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     if (windowClass == nullptr || windowClass->lpszClassName == nullptr ||
         windowClass->lpfnWndProc == nullptr || find_class(windowClass->lpszClassName) != nullptr ||
-        classes.size() >= 0xC000) {
+        classes.size() >= 0x4000) {
         return 0;
     }
     classes.push_back(

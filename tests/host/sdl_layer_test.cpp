@@ -147,7 +147,8 @@ TEST(SdlGeometry, OuterSizeBecomesTheClientSizeAsOnThePlatform) {
         // Fixed frame 3 at each side, caption 19 on top: cut right and bottom.
         {"fixed", WS_SYSMENU, 0, CW_USEDEFAULT, CW_USEDEFAULT, 320, 19 + 240 - 1, 314, 233, 0,
          SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS},
-        // Sizing frame 4: the frame's own size less the border line.
+        // Sizing frame 4 at each side: the frame width, and its height less
+        // the caption's border line.
         {"sizable", WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, CW_USEDEFAULT,
          CW_USEDEFAULT, 320 + 8, 19 + 240 - 1 + 8, 320, 239, SDL_WINDOW_RESIZABLE,
          SDL_WINDOW_BORDERLESS},
