@@ -55,11 +55,16 @@ static bool replay(const std::filesystem::path& input) {
 }
 
 int main(int argc, char** argv) {
+    // Before the target's set-up, which may change the working directory.
+    std::vector<std::filesystem::path> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(std::filesystem::absolute(argv[i]));
+    }
     LLVMFuzzerInitialize(&argc, &argv);
     std::size_t replayed = 0;
     std::size_t wrong = 0;
-    for (int i = 1; i < argc; ++i) {
-        for (const auto& input : inputs_of(argv[i])) {
+    for (const auto& arg : args) {
+        for (const auto& input : inputs_of(arg)) {
             wrong += replay(input) ? 0 : 1;
             ++replayed;
         }
