@@ -275,6 +275,9 @@ const BadScene bad_scenes[] = {
          s.keys("c.bmp " + name + " 1 0 1 2 3 4 5\n");
      },
      ""},
+    {"good_largest_key_count",
+     [](const Scene& s) { s.keys("c.bmp h.bmp 1048576 1 8388608 8388608 11796480 1024 80\n"); },
+     ""},
     {"good_nan_after_the_last_key",
      [](const Scene& s) { s.keys("c.bmp h.bmp 1 0 1 2 3 4 5 nan nan nan nan nan\n"); }, ""},
 };
