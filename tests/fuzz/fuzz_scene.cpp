@@ -86,16 +86,21 @@ static void check_path_agrees(const SceneError& error) {
     }
 }
 
+// The directory the fuzzer was started in: inputs are loaded in the scratch
+// directory, as the demo loads its scene from its working directory, and the
+// fuzzer's own relative paths (corpus, artifacts) are taken from here.
+static std::string start_dir;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InitGraphic();
     makesintab();
-    FUZZ_CHECK(chdir(fuzz_scratch_dir().c_str()) == 0);
+    std::vector<char> path(4096);
+    FUZZ_CHECK(getcwd(path.data(), path.size()) != nullptr);
+    start_dir = path.data();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string_view> parts =
-        split_scene_input({reinterpret_cast<const char*>(data), size});
+static void load_and_draw(const std::vector<std::string_view>& parts) {
     for (std::size_t i = 0; i < scene_file_parts; ++i) {
         fuzz_remove_file(scene_part_names[i]);
         if (i < parts.size() && !parts[i].empty()) {
@@ -120,5 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_path_agrees(error);
     scene_unload();
     FUZZ_CHECK(nothing_loaded());
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string_view> parts =
+        split_scene_input({reinterpret_cast<const char*>(data), size});
+    FUZZ_CHECK(chdir(fuzz_scratch_dir().c_str()) == 0);
+    load_and_draw(parts);
+    FUZZ_CHECK(chdir(start_dir.c_str()) == 0);
     return 0;
 }
