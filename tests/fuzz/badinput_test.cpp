@@ -383,29 +383,35 @@ class BadInput : public ::testing::TestWithParam<BadScene> {
         scene.dir = root.path + "/scene";
         fs::create_directories(scene.dir);
         fs::create_directories(frames);
-        fs::create_directories(logs);
         write_good_scene(scene);
         GetParam().breakit(scene);
-        before = listing(scene.dir);
+        scene_before = listing(scene.dir);
+        all_before = listing(root.path);
     }
 
     bool broken() const { return GetParam().reason[0] != '\0'; }
 
     // The outcome every program must show: no fault, the right exit code,
-    // the scene directory as it was.
+    // the scene directory as it was and, for a broken scene, no file written
+    // anywhere under the test's directory (the working directory included).
     void expect_orderly(const ProgramRun& run, const char* program) {
         SCOPED_TRACE(program);
         EXPECT_TRUE(run.exited) << run.err;
         EXPECT_FALSE(has_sanitizer_report(run)) << run.err;
         EXPECT_EQ(run.exit_code, broken() ? 1 : 0) << run.out << run.err;
-        EXPECT_EQ(listing(scene.dir), before) << "the scene directory was written to";
+        EXPECT_EQ(listing(scene.dir), scene_before) << "the scene directory was written to";
+        if (broken()) {
+            EXPECT_EQ(listing(root.path), all_before) << "a broken scene gave files";
+        }
     }
 
     TempDir root;
+    TempDir log_dir; // apart, so that the programs' caught output is no file of theirs
     Scene scene;
     fs::path frames = root.path + "/frames";
-    fs::path logs = root.path + "/logs";
-    std::set<std::string> before;
+    fs::path logs = log_dir.path;
+    std::set<std::string> scene_before;
+    std::set<std::string> all_before;
 };
 
 TEST_P(BadInput, CheckNamesTheFault) {
@@ -431,7 +437,6 @@ TEST_P(BadInput, RenderRefusesAndWritesNothing) {
     expect_orderly(run, "korvent-tool render");
     if (broken()) {
         EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
-        EXPECT_TRUE(fs::is_empty(frames)) << "a broken scene gave frames";
     } else {
         EXPECT_EQ(std::distance(fs::directory_iterator(frames), fs::directory_iterator()), 3);
     }
