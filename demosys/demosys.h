@@ -58,8 +58,8 @@ std::uint32_t GetDemoTime();
 
 // ---- Shared framework state ------------------------------------------------
 
-extern HWND DemoHWND;          // the demo window; set once before the render thread
-extern HDC DemoHDC;            // its device context; null when there is none
+extern HWND DemoHWND;              // the demo window; set once before the render thread
+extern HDC DemoHDC;                // its device context; null when there is none
 extern std::int32_t Fenster_Modus; // window mode 0, 1 or 2; set by demoinit
 
 // Written by both threads (render thread: 1 at start, 0 when demomain returns;

@@ -224,13 +224,13 @@ void PostQuitMessage(std::int32_t exitCode);
 
 // Bitmap output of a 16-bit BI_BITFIELDS picture. Called on the render thread.
 std::int32_t SetDIBitsToDevice(HDC dc, std::int32_t xDest, std::int32_t yDest, DWORD width,
-                               DWORD height, std::int32_t xSrc, std::int32_t ySrc,
-                               UINT startScan, UINT scanLines, const void* bits,
-                               const BITMAPINFO* info, UINT colorUse);
-std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest,
-                           std::int32_t destWidth, std::int32_t destHeight, std::int32_t xSrc,
-                           std::int32_t ySrc, std::int32_t srcWidth, std::int32_t srcHeight,
-                           const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+                               DWORD height, std::int32_t xSrc, std::int32_t ySrc, UINT startScan,
+                               UINT scanLines, const void* bits, const BITMAPINFO* info,
+                               UINT colorUse);
+std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
+                           std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
+                           std::int32_t srcWidth, std::int32_t srcHeight, const void* bits,
+                           const BITMAPINFO* info, UINT usage, DWORD rop);
 
 // Time. GetTickCount is monotonic milliseconds that wrap at 2^32.
 DWORD GetTickCount();

@@ -189,9 +189,9 @@ std::string output_name(const OutputPattern& pattern, std::size_t index) {
     return pattern.before + digits + pattern.after;
 }
 
-bool parse_options(int argc, char** argv, const std::vector<OptionSpec>& options,
+bool parse_options(int argc, char** argv, const std::vector<OptionDef>& options,
                    std::vector<const char*>& positional, std::string& reason) {
-    for (const OptionSpec& option : options) {
+    for (const OptionDef& option : options) {
         option.value->clear();
         *option.seen = false;
     }
@@ -209,8 +209,8 @@ bool parse_options(int argc, char** argv, const std::vector<OptionSpec>& options
         const std::size_t equals = argument.find('=');
         const std::string name =
             argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionSpec* match = nullptr;
-        for (const OptionSpec& option : options) {
+        const OptionDef* match = nullptr;
+        for (const OptionDef& option : options) {
             if (name == option.name) {
                 match = &option;
             }

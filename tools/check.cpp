@@ -38,8 +38,8 @@ static void report_path(std::FILE* file, const SceneFileHead& head) {
     }
     const std::uint32_t last =
         static_cast<std::uint32_t>(head.keycount - 1) * static_cast<std::uint32_t>(head.spacing);
-    std::printf("the camera path has %d keys, %d ms apart; the last key is at %u ms\n",
-                head.keycount, head.spacing, last);
+    std::printf("the camera path has %d %s, %d ms apart; the last key is at %u ms\n", head.keycount,
+                head.keycount == 1 ? "key" : "keys", head.spacing, last);
     delete path;
 }
 

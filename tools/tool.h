@@ -50,12 +50,12 @@ std::string output_name(const OutputPattern& pattern, std::size_t index);
 
 // Options of one subcommand: "--name VALUE" or "--name=VALUE". Anything
 // else that starts with "--" is an error; the rest are positional.
-struct OptionSpec {
+struct OptionDef {
     const char* name;   // without the dashes
     std::string* value; // receives the value; set to empty string when absent
     bool* seen;
 };
-bool parse_options(int argc, char** argv, const std::vector<OptionSpec>& options,
+bool parse_options(int argc, char** argv, const std::vector<OptionDef>& options,
                    std::vector<const char*>& positional, std::string& reason);
 
 // ---- Scenes (scenedir.cpp) -------------------------------------------------------

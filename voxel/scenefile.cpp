@@ -23,8 +23,13 @@ static std::int32_t scan_name(std::FILE* file, char (&name)[scene_name_max + 1],
                               SceneError& error) {
     name[0] = '\0';
     if (std::fscanf(file, "%79s", name) != 1) {
-        scene_error_set(error, SceneProblem::scene_file_incomplete,
-                        "the scene file ends before the %s file name", what);
+        if (std::ferror(file) != 0) {
+            scene_error_set(error, SceneProblem::scene_file_incomplete,
+                            "the scene file cannot be read");
+        } else {
+            scene_error_set(error, SceneProblem::scene_file_incomplete,
+                            "the scene file ends before the %s file name", what);
+        }
         return 0;
     }
     const int next = std::fgetc(file);
@@ -100,12 +105,12 @@ static constexpr float path_tension = 0.5f;
 
 static std::int32_t key_values_finite(const float (&values)[key_components], std::int32_t key,
                                       SceneError& error) {
-    static const char* const names[key_components] = {"x position", "y position", "altitude",
-                                                      "heading", "horizon row"};
+    static const char* const names[key_components] = {"an x position", "a y position",
+                                                      "an altitude", "a heading", "a horizon row"};
     for (std::uint32_t k = 0; k < key_components; ++k) {
         if (!std::isfinite(values[k])) {
             scene_error_set(error, SceneProblem::key_value_not_finite,
-                            "key %d has a %s that is not a finite number (%f)", key, names[k],
+                            "key %d has %s that is not a finite number (%f)", key, names[k],
                             static_cast<double>(values[k]));
             return 0;
         }

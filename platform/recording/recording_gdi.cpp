@@ -2,8 +2,6 @@
 // logged with every argument; nothing is drawn.
 #include "platform/recording/recording.h"
 #include "platform/threads/thread_control.h"
-#include "platform/threads/thread_control.h"
-#include "platform/threads/thread_control.h"
 
 using recording::as_arg;
 

@@ -23,55 +23,55 @@ std::size_t open_descriptors() {
 }
 
 // 8 bits, 4 x 3, the whole palette: 54 + 1024 + 3 x 4 = 1090 bytes.
-BmpSpec eight_bit() {
+BmpFile eight_bit() {
     return picture_8bit(
         4, 3, [](std::int32_t x, std::int32_t y) { return std::uint8_t(x * y); }, grey_palette());
 }
 
 // 24 bits, 3 x 2, no palette: 54 + 2 x 12 = 78 bytes.
-BmpSpec twenty_four_bit() {
-    BmpSpec spec;
-    spec.header.biWidth = 3;
-    spec.header.biHeight = 2;
-    spec.header.biBitCount = 24;
-    spec.file_rows = {std::vector<std::uint8_t>(12, 1), std::vector<std::uint8_t>(12, 2)};
-    return spec;
+BmpFile twenty_four_bit() {
+    BmpFile layout;
+    layout.header.biWidth = 3;
+    layout.header.biHeight = 2;
+    layout.header.biBitCount = 24;
+    layout.file_rows = {std::vector<std::uint8_t>(12, 1), std::vector<std::uint8_t>(12, 2)};
+    return layout;
 }
 
-BmpSpec cut(BmpSpec spec, std::size_t n) {
-    spec.truncate_to = n;
-    return spec;
+BmpFile cut(BmpFile layout, std::size_t n) {
+    layout.truncate_to = n;
+    return layout;
 }
 
-BmpSpec with(BmpSpec spec, const std::function<void(BmpHeader&)>& change) {
-    change(spec.header);
-    return spec;
+BmpFile with(BmpFile layout, const std::function<void(BmpHeader&)>& change) {
+    change(layout.header);
+    return layout;
 }
 
 // A header that claims a big picture, with no rows behind it.
-BmpSpec claims(std::int32_t width, std::int32_t height, std::uint16_t bpp) {
-    BmpSpec spec;
-    spec.header.biWidth = width;
-    spec.header.biHeight = height;
-    spec.header.biBitCount = bpp;
-    spec.header.biClrUsed = 1;
-    spec.palette = {PaletteEntry{}};
-    return spec;
+BmpFile claims(std::int32_t width, std::int32_t height, std::uint16_t bpp) {
+    BmpFile layout;
+    layout.header.biWidth = width;
+    layout.header.biHeight = height;
+    layout.header.biBitCount = bpp;
+    layout.header.biClrUsed = 1;
+    layout.palette = {PaletteEntry{}};
+    return layout;
 }
 
-BmpSpec palette_of(std::uint32_t clr_used, std::size_t entries, bool rows) {
-    BmpSpec spec = eight_bit();
-    spec.header.biClrUsed = clr_used;
-    spec.palette.assign(entries, PaletteEntry{1, 2, 3, 4});
+BmpFile palette_of(std::uint32_t clr_used, std::size_t entries, bool rows) {
+    BmpFile layout = eight_bit();
+    layout.header.biClrUsed = clr_used;
+    layout.palette.assign(entries, PaletteEntry{1, 2, 3, 4});
     if (!rows) {
-        spec.file_rows.clear();
+        layout.file_rows.clear();
     }
-    return spec;
+    return layout;
 }
 
 struct BadCase {
     const char* name;
-    BmpSpec spec;
+    BmpFile layout;
     const char* reason; // part of bmp_failure_text()
 };
 
@@ -166,7 +166,7 @@ TEST_F(BmpFiles, MalformedFilesAreRefusedCleanly) {
         SCOPED_TRACE(c.name);
         bitmaptype bmp;
         scribble(bmp);
-        EXPECT_EQ(load(c.spec, bmp), -2);
+        EXPECT_EQ(load(c.layout, bmp), -2);
         EXPECT_TRUE(is_zero(bmp));
         EXPECT_NE(std::string(bmp_failure_text()).find(c.reason), std::string::npos)
             << "reason given: " << bmp_failure_text();

@@ -19,8 +19,8 @@ class BmpFiles : public ::testing::Test {
         EXPECT_TRUE(testsupport::write_file(path, bytes));
         return bmp_load(path.c_str(), bmp);
     }
-    std::int32_t load(const testsupport::BmpSpec& spec, bitmaptype& bmp) {
-        return load_bytes(testsupport::bmp_bytes(spec), bmp);
+    std::int32_t load(const testsupport::BmpFile& layout, bitmaptype& bmp) {
+        return load_bytes(testsupport::bmp_bytes(layout), bmp);
     }
     void TearDown() override { bmp_free(loaded); }
 

@@ -70,17 +70,17 @@ const PaletteCase palette_cases[] = {
 TEST_F(BmpFiles, PaletteRuleAndWhereTheRowsBegin) {
     for (const PaletteCase& c : palette_cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.header.biWidth = c.width;
-        spec.header.biHeight = -3; // top-down: file rows are block rows
-        spec.header.biBitCount = c.bpp;
-        spec.header.biClrUsed = c.clr_used;
+        BmpFile layout;
+        layout.header.biWidth = c.width;
+        layout.header.biHeight = -3; // top-down: file rows are block rows
+        layout.header.biBitCount = c.bpp;
+        layout.header.biClrUsed = c.clr_used;
         for (std::uint32_t i = 0; i < c.entries_in_file; ++i) {
-            spec.palette.push_back(distinct_entry(i));
+            layout.palette.push_back(distinct_entry(i));
         }
         const std::size_t pitch = row_pitch(c.width, c.bpp);
-        spec.file_rows = distinct_rows(3, pitch);
-        const std::vector<std::uint8_t> bytes = bmp_bytes(spec);
+        layout.file_rows = distinct_rows(3, pitch);
+        const std::vector<std::uint8_t> bytes = bmp_bytes(layout);
 
         bmp_free(loaded);
         ASSERT_EQ(load_bytes(bytes, loaded), 1) << bmp_failure_text();
@@ -121,22 +121,22 @@ const PitchCase pitch_cases[] = {
 TEST_F(BmpFiles, PitchRoundsRowsUpToWholeWords) {
     for (const PitchCase& c : pitch_cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.bpp << " bits");
-        BmpSpec spec;
-        spec.header.biWidth = c.width;
-        spec.header.biHeight = -2;
-        spec.header.biBitCount = c.bpp;
+        BmpFile layout;
+        layout.header.biWidth = c.width;
+        layout.header.biHeight = -2;
+        layout.header.biBitCount = c.bpp;
         if (c.bpp == 8) {
-            spec.palette.assign(256, PaletteEntry{});
+            layout.palette.assign(256, PaletteEntry{});
         }
-        spec.file_rows = distinct_rows(2, static_cast<std::size_t>(c.pitch));
+        layout.file_rows = distinct_rows(2, static_cast<std::size_t>(c.pitch));
         bmp_free(loaded);
-        ASSERT_EQ(load(spec, loaded), 1) << bmp_failure_text();
+        ASSERT_EQ(load(layout, loaded), 1) << bmp_failure_text();
         EXPECT_EQ(loaded.pitch, c.pitch);
         EXPECT_EQ(loaded.width, c.width);
         EXPECT_EQ(loaded.bpp, c.bpp);
         const auto pitch = static_cast<std::size_t>(c.pitch);
-        EXPECT_EQ(std::memcmp(loaded.pixels, spec.file_rows[0].data(), pitch), 0);
-        EXPECT_EQ(std::memcmp(loaded.pixels + pitch, spec.file_rows[1].data(), pitch), 0);
+        EXPECT_EQ(std::memcmp(loaded.pixels, layout.file_rows[0].data(), pitch), 0);
+        EXPECT_EQ(std::memcmp(loaded.pixels + pitch, layout.file_rows[1].data(), pitch), 0);
     }
 }
 
@@ -158,18 +158,19 @@ const OrderCase order_cases[] = {
 TEST_F(BmpFiles, RowOrderFollowsTheSignOfTheHeight) {
     for (const OrderCase& c : order_cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.header.biWidth = 3;
-        spec.header.biHeight = c.height;
-        spec.header.biBitCount = 24;
+        BmpFile layout;
+        layout.header.biWidth = 3;
+        layout.header.biHeight = c.height;
+        layout.header.biBitCount = 24;
         const std::size_t rows = c.block_row_of_file_row.size();
-        spec.file_rows = distinct_rows(rows, 12);
+        layout.file_rows = distinct_rows(rows, 12);
         bmp_free(loaded);
-        ASSERT_EQ(load(spec, loaded), 1) << bmp_failure_text();
+        ASSERT_EQ(load(layout, loaded), 1) << bmp_failure_text();
         EXPECT_EQ(loaded.height, c.height);
         for (std::size_t f = 0; f < rows; ++f) {
             const std::uint8_t* block_row = loaded.pixels + 12 * c.block_row_of_file_row[f];
-            EXPECT_EQ(std::memcmp(block_row, spec.file_rows[f].data(), 12), 0) << "file row " << f;
+            EXPECT_EQ(std::memcmp(block_row, layout.file_rows[f].data(), 12), 0)
+                << "file row " << f;
         }
     }
 }
@@ -190,12 +191,12 @@ TEST_F(BmpFiles, PicturesComeOutTopRowFirst) {
 }
 
 TEST_F(BmpFiles, HeightZeroIsAnEmptyPicture) {
-    BmpSpec spec;
-    spec.header.biWidth = 16;
-    spec.header.biHeight = 0;
-    spec.palette = {distinct_entry(0), distinct_entry(1)};
-    spec.header.biClrUsed = 2;
-    ASSERT_EQ(load(spec, loaded), 1) << bmp_failure_text();
+    BmpFile layout;
+    layout.header.biWidth = 16;
+    layout.header.biHeight = 0;
+    layout.palette = {distinct_entry(0), distinct_entry(1)};
+    layout.header.biClrUsed = 2;
+    ASSERT_EQ(load(layout, loaded), 1) << bmp_failure_text();
     EXPECT_EQ(loaded.width, 16);
     EXPECT_EQ(loaded.height, 0);
     EXPECT_EQ(loaded.pitch, 16);
@@ -206,20 +207,20 @@ TEST_F(BmpFiles, HeightZeroIsAnEmptyPicture) {
 
 // Fields the loader does not look at may hold anything.
 TEST_F(BmpFiles, UnusedFieldsAreIgnored) {
-    BmpSpec spec = picture_8bit(
+    BmpFile layout = picture_8bit(
         2, 2, [](std::int32_t x, std::int32_t y) { return std::uint8_t(x + 2 * y); },
         grey_palette());
-    spec.header.bfSize = 1;
-    spec.header.bfReserved1 = 0xFFFF;
-    spec.header.bfReserved2 = 0xFFFF;
-    spec.header.bfOffBits = 9999; // the rows are still read behind the palette
-    spec.header.biSize = 124;     // 40 bytes are read whatever it says
-    spec.header.biSizeImage = 0xFFFFFFFF;
-    spec.header.biXPelsPerMeter = -1;
-    spec.header.biYPelsPerMeter = -1;
-    spec.header.biClrImportant = 0xFFFFFFFF;
-    spec.trailing = {1, 2, 3}; // bytes after the rows are left unread
-    ASSERT_EQ(load(spec, loaded), 1) << bmp_failure_text();
+    layout.header.bfSize = 1;
+    layout.header.bfReserved1 = 0xFFFF;
+    layout.header.bfReserved2 = 0xFFFF;
+    layout.header.bfOffBits = 9999; // the rows are still read behind the palette
+    layout.header.biSize = 124;     // 40 bytes are read whatever it says
+    layout.header.biSizeImage = 0xFFFFFFFF;
+    layout.header.biXPelsPerMeter = -1;
+    layout.header.biYPelsPerMeter = -1;
+    layout.header.biClrImportant = 0xFFFFFFFF;
+    layout.trailing = {1, 2, 3}; // bytes after the rows are left unread
+    ASSERT_EQ(load(layout, loaded), 1) << bmp_failure_text();
     EXPECT_EQ(loaded.pixels[0], 0);
     EXPECT_EQ(loaded.pixels[1], 1);
     EXPECT_EQ(loaded.pixels[loaded.pitch], 2);
@@ -283,12 +284,12 @@ TEST_F(BmpFiles, Make16BitPaletteGivesRgb565) {
 }
 
 TEST_F(BmpFiles, Make16BitPaletteWithoutPaletteChangesNothing) {
-    BmpSpec spec;
-    spec.header.biWidth = 1;
-    spec.header.biHeight = 1;
-    spec.header.biBitCount = 24;
-    spec.file_rows = {{1, 2, 3, 0}};
-    ASSERT_EQ(load(spec, loaded), 1);
+    BmpFile layout;
+    layout.header.biWidth = 1;
+    layout.header.biHeight = 1;
+    layout.header.biBitCount = 24;
+    layout.file_rows = {{1, 2, 3, 0}};
+    ASSERT_EQ(load(layout, loaded), 1);
     const bitmaptype before = loaded;
     bmp_make16bitpalette(loaded);
     EXPECT_EQ(std::memcmp(&before, &loaded, sizeof loaded), 0);

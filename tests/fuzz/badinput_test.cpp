@@ -34,14 +34,14 @@ namespace {
 
 // ---- The good scene every case starts from ------------------------------------
 
-BmpSpec map_picture(std::int32_t width, std::int32_t height, std::uint16_t bits) {
-    BmpSpec spec;
-    spec.header.biWidth = width;
-    spec.header.biHeight = height;
-    spec.header.biBitCount = bits;
+BmpFile map_picture(std::int32_t width, std::int32_t height, std::uint16_t bits) {
+    BmpFile layout;
+    layout.header.biWidth = width;
+    layout.header.biHeight = height;
+    layout.header.biBitCount = bits;
     if (bits == 8) {
         Palette256 grey = grey_palette();
-        spec.palette.assign(grey.begin(), grey.end());
+        layout.palette.assign(grey.begin(), grey.end());
     }
     std::vector<std::vector<std::uint8_t>> picture;
     std::size_t pitch = row_pitch(width, bits);
@@ -52,14 +52,14 @@ BmpSpec map_picture(std::int32_t width, std::int32_t height, std::uint16_t bits)
         }
         picture.push_back(row);
     }
-    set_rows_top_down(spec, picture);
-    return spec;
+    set_rows_top_down(layout, picture);
+    return layout;
 }
 
-BmpSpec good_map() {
+BmpFile good_map() {
     return map_picture(256, 256, 8);
 }
-BmpSpec good_sky() {
+BmpFile good_sky() {
     return map_picture(512, 256, 8);
 }
 
@@ -74,8 +74,8 @@ struct Scene {
     void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
         ASSERT_TRUE(write_file((dir / name).string(), bytes));
     }
-    void write(const std::string& name, const BmpSpec& spec) const {
-        write_bytes(name, bmp_bytes(spec));
+    void write(const std::string& name, const BmpFile& layout) const {
+        write_bytes(name, bmp_bytes(layout));
     }
     void keys(const std::string& text) const {
         write_bytes("keys2.txt", {text.begin(), text.end()});
@@ -95,13 +95,13 @@ void write_good_scene(const Scene& scene) {
     scene.keys(good_keys);
 }
 
-std::vector<std::uint8_t> cut(const BmpSpec& spec, std::size_t size) {
-    return truncated(bmp_bytes(spec), size);
+std::vector<std::uint8_t> cut(const BmpFile& layout, std::size_t size) {
+    return truncated(bmp_bytes(layout), size);
 }
 
-BmpSpec with_header(BmpSpec spec, const std::function<void(BmpHeader&)>& change) {
-    change(spec.header);
-    return spec;
+BmpFile with_header(BmpFile layout, const std::function<void(BmpHeader&)>& change) {
+    change(layout.header);
+    return layout;
 }
 
 std::string keys_with_count(const std::string& count) {
@@ -134,7 +134,7 @@ const BadScene bad_scenes[] = {
     {"scene_file_missing", [](const Scene& s) { s.remove("keys2.txt"); },
      "the scene file \"keys2.txt\" is missing or cannot be opened"},
     {"scene_file_is_a_directory", [](const Scene& s) { s.make_directory("keys2.txt"); },
-     "ends before the colour map file name"},
+     "the scene file cannot be read"},
     {"colour_map_missing", [](const Scene& s) { s.remove("c.bmp"); },
      "the colour map \"c.bmp\" is missing or cannot be opened"},
     {"height_map_is_a_directory", [](const Scene& s) { s.make_directory("h.bmp"); },
@@ -256,12 +256,12 @@ const BadScene bad_scenes[] = {
      "the height map file name \"nnnnnnnnnnnnnnnnnnnn...\" is longer than 79 characters"},
     // NaN and infinite values.
     {"key_value_nan", [](const Scene& s) { s.keys(keys_with_first_key("1 2 nan 4 5")); },
-     "key 0 has a altitude that is not a finite number (nan)"},
+     "key 0 has an altitude that is not a finite number (nan)"},
     {"key_value_infinite", [](const Scene& s) { s.keys(keys_with_first_key("1 2 3 -inf 5")); },
      "key 0 has a heading that is not a finite number (-inf)"},
     {"key_value_beyond_float",
      [](const Scene& s) { s.keys("c.bmp h.bmp 2 2000\n1 2 3 4 5\n1e39 2 3 4 5\n"); },
-     "key 1 has a x position that is not a finite number (inf)"},
+     "key 1 has an x position that is not a finite number (inf)"},
     // Odd but good: these load and draw.
     {"good_key_list_short", [](const Scene& s) { s.keys("c.bmp h.bmp 4 100\n1 2 3 4 5\n"); }, ""},
     {"good_all_on_one_line_hex_count",

@@ -48,13 +48,13 @@ static Palette256 terrain_palette() {
     return palette;
 }
 
-static BmpSpec colour_map() {
+static BmpFile colour_map() {
     return picture_8bit(
         256, 256, [](std::int32_t x, std::int32_t y) { return static_cast<std::uint8_t>(x ^ y); },
         terrain_palette());
 }
 
-static BmpSpec height_map() {
+static BmpFile height_map() {
     return picture_8bit(
         256, 256,
         [](std::int32_t x, std::int32_t y) {
@@ -63,18 +63,18 @@ static BmpSpec height_map() {
         grey_palette());
 }
 
-static BmpSpec sky(std::int32_t rows) {
+static BmpFile sky(std::int32_t rows) {
     return picture_8bit(
         512, rows,
         [](std::int32_t x, std::int32_t y) { return static_cast<std::uint8_t>(y + x / 64); },
         grey_palette(), true);
 }
 
-static BmpSpec small_picture(std::int32_t width, std::int32_t height, std::uint16_t bits) {
-    BmpSpec spec;
-    spec.header.biWidth = width;
-    spec.header.biHeight = height;
-    spec.header.biBitCount = bits;
+static BmpFile small_picture(std::int32_t width, std::int32_t height, std::uint16_t bits) {
+    BmpFile layout;
+    layout.header.biWidth = width;
+    layout.header.biHeight = height;
+    layout.header.biBitCount = bits;
     std::vector<std::vector<std::uint8_t>> picture;
     std::size_t pitch = row_pitch(width, bits);
     for (std::int32_t y = 0; y < (height < 0 ? -height : height); ++y) {
@@ -84,25 +84,27 @@ static BmpSpec small_picture(std::int32_t width, std::int32_t height, std::uint1
         }
         picture.push_back(row);
     }
-    set_rows_top_down(spec, picture);
-    return spec;
+    set_rows_top_down(layout, picture);
+    return layout;
 }
 
-static BmpSpec with_palette(BmpSpec spec, std::uint32_t clr_used, std::size_t entries) {
+static BmpFile with_palette(BmpFile layout, std::uint32_t clr_used, std::size_t entries) {
     Palette256 grey = grey_palette();
-    spec.header.biClrUsed = clr_used;
-    spec.palette.assign(grey.begin(), grey.begin() + static_cast<std::ptrdiff_t>(entries));
-    return spec;
+    layout.header.biClrUsed = clr_used;
+    layout.palette.assign(grey.begin(), grey.begin() + static_cast<std::ptrdiff_t>(entries));
+    return layout;
 }
 
 struct PictureSeed {
     const char* name;
-    BmpSpec spec;
+    BmpFile layout;
 };
 
 static std::vector<PictureSeed> picture_seeds() {
     std::vector<PictureSeed> seeds;
-    auto add = [&](const char* name, BmpSpec spec) { seeds.push_back({name, std::move(spec)}); };
+    auto add = [&](const char* name, BmpFile layout) {
+        seeds.push_back({name, std::move(layout)});
+    };
     add("good-colour-map", colour_map());
     add("good-sky-top-down", sky(256));
     add("good-8bit-4x3", with_palette(small_picture(4, 3, 8), 0, 256));
@@ -118,28 +120,28 @@ static std::vector<PictureSeed> picture_seeds() {
     add("more-than-256-colours", with_palette(small_picture(2, 2, 8), 300, 256));
     add("negative-width", with_palette(small_picture(-4, 2, 8), 0, 256));
 
-    BmpSpec rle = with_palette(small_picture(4, 2, 8), 0, 256);
+    BmpFile rle = with_palette(small_picture(4, 2, 8), 0, 256);
     rle.header.biCompression = 1;
     add("bad-rle", rle);
-    BmpSpec planes = with_palette(small_picture(4, 2, 8), 0, 256);
+    BmpFile planes = with_palette(small_picture(4, 2, 8), 0, 256);
     planes.header.biPlanes = 2;
     add("bad-planes", planes);
-    BmpSpec signature = with_palette(small_picture(4, 2, 8), 0, 256);
+    BmpFile signature = with_palette(small_picture(4, 2, 8), 0, 256);
     signature.header.bfType = 0x4142;
     add("bad-signature", signature);
-    BmpSpec cut_rows = with_palette(small_picture(4, 3, 8), 0, 256);
+    BmpFile cut_rows = with_palette(small_picture(4, 3, 8), 0, 256);
     cut_rows.truncate_to = 54 + 1024 + 4 * 2 + 1;
     add("bad-ends-in-rows", cut_rows);
-    BmpSpec cut_palette = with_palette(small_picture(4, 3, 8), 0, 256);
+    BmpFile cut_palette = with_palette(small_picture(4, 3, 8), 0, 256);
     cut_palette.truncate_to = 54 + 100;
     add("bad-ends-in-palette", cut_palette);
-    BmpSpec cut_header = with_palette(small_picture(4, 3, 8), 0, 256);
+    BmpFile cut_header = with_palette(small_picture(4, 3, 8), 0, 256);
     cut_header.truncate_to = 30;
     add("bad-ends-in-header", cut_header);
-    BmpSpec huge = with_palette(small_picture(4, 1, 8), 0, 256);
+    BmpFile huge = with_palette(small_picture(4, 1, 8), 0, 256);
     huge.header.biHeight = 0x7FFFFFFF;
     add("bad-huge-height", huge);
-    BmpSpec wide = small_picture(1, 1, 32);
+    BmpFile wide = small_picture(1, 1, 32);
     wide.header.biWidth = 0x7FFFFFFF;
     add("bad-huge-width", wide);
     return seeds;
@@ -171,8 +173,8 @@ struct SceneSeed {
 };
 
 // The pictures in their short form: headers and palette, the pixels filled in.
-static std::string short_picture(const BmpSpec& spec) {
-    return scene_padded_part(as_text(bmp_bytes(spec)), 54 + 4 * spec.palette.size());
+static std::string short_picture(const BmpFile& layout) {
+    return scene_padded_part(as_text(bmp_bytes(layout)), 54 + 4 * layout.palette.size());
 }
 
 static std::string scene_input(const SceneSeed& seed) {
@@ -203,7 +205,7 @@ static std::vector<SceneSeed> scene_seeds() {
 
 static void make_builder_seeds(const fs::path& seeds) {
     for (const PictureSeed& seed : picture_seeds()) {
-        write_seed(seeds / "bmp_load", seed.name, as_text(bmp_bytes(seed.spec)));
+        write_seed(seeds / "bmp_load", seed.name, as_text(bmp_bytes(seed.layout)));
     }
     for (const SceneSeed& seed : scene_seeds()) {
         write_seed(seeds / "scene", seed.name, scene_input(seed));

@@ -54,15 +54,15 @@ std::vector<std::uint8_t> header_bytes(const BmpHeader& h) {
     return out;
 }
 
-std::vector<std::uint8_t> bmp_bytes(const BmpSpec& spec) {
+std::vector<std::uint8_t> bmp_bytes(const BmpFile& layout) {
     std::size_t rows_size = 0;
-    for (const auto& row : spec.file_rows) {
+    for (const auto& row : layout.file_rows) {
         rows_size += row.size();
     }
-    const std::size_t palette_size = 4 * spec.palette.size();
-    const std::size_t total = 54 + palette_size + rows_size + spec.trailing.size();
+    const std::size_t palette_size = 4 * layout.palette.size();
+    const std::size_t total = 54 + palette_size + rows_size + layout.trailing.size();
 
-    BmpHeader header = spec.header;
+    BmpHeader header = layout.header;
     if (!header.bfSize) {
         header.bfSize = static_cast<std::uint32_t>(total);
     }
@@ -72,18 +72,18 @@ std::vector<std::uint8_t> bmp_bytes(const BmpSpec& spec) {
 
     std::vector<std::uint8_t> out = header_bytes(header);
     out.reserve(total);
-    for (const PaletteEntry& e : spec.palette) {
+    for (const PaletteEntry& e : layout.palette) {
         out.push_back(e.blue);
         out.push_back(e.green);
         out.push_back(e.red);
         out.push_back(e.reserved);
     }
-    for (const auto& row : spec.file_rows) {
+    for (const auto& row : layout.file_rows) {
         out.insert(out.end(), row.begin(), row.end());
     }
-    out.insert(out.end(), spec.trailing.begin(), spec.trailing.end());
-    if (spec.truncate_to && *spec.truncate_to < out.size()) {
-        out.resize(*spec.truncate_to);
+    out.insert(out.end(), layout.trailing.begin(), layout.trailing.end());
+    if (layout.truncate_to && *layout.truncate_to < out.size()) {
+        out.resize(*layout.truncate_to);
     }
     return out;
 }
@@ -100,14 +100,14 @@ std::vector<std::uint8_t> padded_row(std::vector<std::uint8_t> row, std::size_t 
     return row;
 }
 
-void set_rows_top_down(BmpSpec& spec, const std::vector<std::vector<std::uint8_t>>& picture) {
-    const std::size_t pitch = row_pitch(spec.header.biWidth, spec.header.biBitCount);
-    spec.file_rows.clear();
+void set_rows_top_down(BmpFile& layout, const std::vector<std::vector<std::uint8_t>>& picture) {
+    const std::size_t pitch = row_pitch(layout.header.biWidth, layout.header.biBitCount);
+    layout.file_rows.clear();
     for (const auto& row : picture) {
-        spec.file_rows.push_back(padded_row(row, pitch));
+        layout.file_rows.push_back(padded_row(row, pitch));
     }
-    if (spec.header.biHeight > 0) {
-        std::reverse(spec.file_rows.begin(), spec.file_rows.end());
+    if (layout.header.biHeight > 0) {
+        std::reverse(layout.file_rows.begin(), layout.file_rows.end());
     }
 }
 
@@ -120,14 +120,14 @@ Palette256 grey_palette() {
     return palette;
 }
 
-BmpSpec picture_8bit(std::int32_t width, std::int32_t height,
+BmpFile picture_8bit(std::int32_t width, std::int32_t height,
                      const std::function<std::uint8_t(std::int32_t x, std::int32_t y)>& pixel,
                      const Palette256& palette, bool top_down) {
-    BmpSpec spec;
-    spec.header.biWidth = width;
-    spec.header.biHeight = top_down ? -height : height;
-    spec.header.biBitCount = 8;
-    spec.palette.assign(palette.begin(), palette.end());
+    BmpFile layout;
+    layout.header.biWidth = width;
+    layout.header.biHeight = top_down ? -height : height;
+    layout.header.biBitCount = 8;
+    layout.palette.assign(palette.begin(), palette.end());
     std::vector<std::vector<std::uint8_t>> picture;
     for (std::int32_t y = 0; y < height; ++y) {
         std::vector<std::uint8_t> row;
@@ -136,8 +136,8 @@ BmpSpec picture_8bit(std::int32_t width, std::int32_t height,
         }
         picture.push_back(std::move(row));
     }
-    set_rows_top_down(spec, picture);
-    return spec;
+    set_rows_top_down(layout, picture);
+    return layout;
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -3,9 +3,9 @@
 // file would never carry; the palette and the rows are written exactly as
 // given, and the bytes can be cut short to make a file that ends early.
 //
-//   BmpSpec spec = picture_8bit(4, 3, pixel, grey_palette());
-//   spec.header.biClrUsed = 16;
-//   std::vector<std::uint8_t> bytes = bmp_bytes(spec);
+//   BmpFile layout = picture_8bit(4, 3, pixel, grey_palette());
+//   layout.header.biClrUsed = 16;
+//   std::vector<std::uint8_t> bytes = bmp_bytes(layout);
 //   write_file(dir.path + "/a.bmp", truncated(bytes, 60));
 #pragma once
 
@@ -52,7 +52,7 @@ struct PaletteEntry {
 // given, whatever biClrUsed says), then the rows in file order, each written
 // verbatim, then any trailing bytes. truncate_to cuts the result to that many
 // bytes when it is shorter.
-struct BmpSpec {
+struct BmpFile {
     BmpHeader header;
     std::vector<PaletteEntry> palette;
     std::vector<std::vector<std::uint8_t>> file_rows;
@@ -68,7 +68,7 @@ std::size_t row_pitch(std::int32_t width, std::int32_t bits_per_pixel);
 std::vector<std::uint8_t> header_bytes(const BmpHeader& header);
 
 // The complete file.
-std::vector<std::uint8_t> bmp_bytes(const BmpSpec& spec);
+std::vector<std::uint8_t> bmp_bytes(const BmpFile& layout);
 
 // The first n bytes (all of them when there are fewer).
 std::vector<std::uint8_t> truncated(const std::vector<std::uint8_t>& bytes, std::size_t n);
@@ -76,7 +76,7 @@ std::vector<std::uint8_t> truncated(const std::vector<std::uint8_t>& bytes, std:
 // Sets the rows from a picture given top row first: each row padded with
 // zeros to the pitch of the header's width and depth, and stored bottom row
 // first when biHeight is positive, top row first when it is negative.
-void set_rows_top_down(BmpSpec& spec, const std::vector<std::vector<std::uint8_t>>& picture);
+void set_rows_top_down(BmpFile& layout, const std::vector<std::vector<std::uint8_t>>& picture);
 
 // Pads (or keeps) a row to at least pitch bytes with fill.
 std::vector<std::uint8_t> padded_row(std::vector<std::uint8_t> row, std::size_t pitch,
@@ -90,7 +90,7 @@ Palette256 grey_palette();
 // An 8-bit width x height picture with the whole 256-entry palette
 // (biClrUsed 0). pixel(x, y) gives the index at column x of row y, y counted
 // from the top. top_down stores the rows top row first (negative biHeight).
-BmpSpec picture_8bit(std::int32_t width, std::int32_t height,
+BmpFile picture_8bit(std::int32_t width, std::int32_t height,
                      const std::function<std::uint8_t(std::int32_t x, std::int32_t y)>& pixel,
                      const Palette256& palette, bool top_down = false);
 

@@ -61,9 +61,9 @@ TEST(BmpBuilder, LayoutOfAPictureFile) {
     Palette256 palette = grey_palette();
     palette[1] = PaletteEntry{0x30, 0x20, 0x10, 0xFF};
     // 3 x 2, bottom-up: the file holds the bottom row (y = 1) first.
-    const BmpSpec spec = picture_8bit(
+    const BmpFile layout = picture_8bit(
         3, 2, [](std::int32_t x, std::int32_t y) { return std::uint8_t(10 * y + x); }, palette);
-    const auto bytes = bmp_bytes(spec);
+    const auto bytes = bmp_bytes(layout);
     ASSERT_EQ(bytes.size(), 54u + 1024u + 2 * 4u);
     EXPECT_EQ(le32(bytes, 2), bytes.size());
     EXPECT_EQ(le32(bytes, 10), 1078u);
@@ -71,7 +71,7 @@ TEST(BmpBuilder, LayoutOfAPictureFile) {
     const std::vector<std::uint8_t> rows(bytes.begin() + 1078, bytes.end());
     EXPECT_EQ(rows, (std::vector<std::uint8_t>{10, 11, 12, 0, 0, 1, 2, 0}));
 
-    const BmpSpec top_down = picture_8bit(
+    const BmpFile top_down = picture_8bit(
         3, 2, [](std::int32_t x, std::int32_t y) { return std::uint8_t(10 * y + x); }, palette,
         true);
     EXPECT_EQ(top_down.header.biHeight, -2);
@@ -90,12 +90,12 @@ TEST(BmpBuilder, RowPitchRoundsUpToWholeWords) {
 }
 
 TEST(BmpBuilder, TruncationAndFileWriting) {
-    BmpSpec spec;
-    spec.header.biWidth = 1;
-    spec.header.biHeight = 1;
-    spec.file_rows = {{1, 2, 3, 4}};
-    spec.truncate_to = 20;
-    const auto bytes = bmp_bytes(spec);
+    BmpFile layout;
+    layout.header.biWidth = 1;
+    layout.header.biHeight = 1;
+    layout.file_rows = {{1, 2, 3, 4}};
+    layout.truncate_to = 20;
+    const auto bytes = bmp_bytes(layout);
     ASSERT_EQ(bytes.size(), 20u);
     EXPECT_EQ(le32(bytes, 2), 58u); // the size of the whole file before the cut
     EXPECT_EQ(truncated(bytes, 5).size(), 5u);

@@ -20,7 +20,7 @@
 
 namespace {
 
-using scenetest::SceneSpec;
+using scenetest::SceneLayout;
 using testsupport::TempDir;
 
 struct ToolRun {
@@ -75,9 +75,9 @@ class Tool : public ::testing::Test {
   protected:
     void SetUp() override {
         scenetest::init_graphics_once();
-        SceneSpec spec;
-        spec.keys = flight;
-        scenetest::write_scene(scene, spec);
+        SceneLayout layout;
+        layout.keys = flight;
+        scenetest::write_scene(scene, layout);
     }
     void TearDown() override { scene_unload(); }
 
@@ -212,12 +212,12 @@ TEST_F(Tool, CheckSaysTheSceneLoads) {
 }
 
 std::vector<std::uint8_t> picture_24bit() {
-    testsupport::BmpSpec spec;
-    spec.header.biWidth = 256;
-    spec.header.biHeight = 256;
-    spec.header.biBitCount = 24;
-    spec.file_rows.assign(256, std::vector<std::uint8_t>(768, 7));
-    return testsupport::bmp_bytes(spec);
+    testsupport::BmpFile layout;
+    layout.header.biWidth = 256;
+    layout.header.biHeight = 256;
+    layout.header.biBitCount = 24;
+    layout.file_rows.assign(256, std::vector<std::uint8_t>(768, 7));
+    return testsupport::bmp_bytes(layout);
 }
 
 struct CheckCase {

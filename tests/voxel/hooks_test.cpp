@@ -16,7 +16,7 @@
 
 namespace {
 
-using scenetest::SceneSpec;
+using scenetest::SceneLayout;
 using testsupport::TempDir;
 
 const char* const two_keys = "c.bmp h.bmp 2 1000\n"
@@ -31,9 +31,9 @@ class Hooks : public ::testing::Test {
 };
 
 TEST_F(Hooks, DemoinitChoosesTheFixedWindowAndLoadsKeys2) {
-    SceneSpec spec;
-    spec.keys = two_keys;
-    scenetest::write_scene(dir, spec);
+    SceneLayout layout;
+    layout.keys = two_keys;
+    scenetest::write_scene(dir, layout);
     scenetest::WorkingDirectory inside(dir.path);
     Fenster_Modus = 2;
     EXPECT_EQ(demoinit(), 1);
@@ -53,20 +53,20 @@ struct ExitCase {
 class LoadmapsEnds : public Hooks, public ::testing::WithParamInterface<ExitCase> {};
 
 std::vector<std::uint8_t> four_bit_picture() {
-    testsupport::BmpSpec spec;
-    spec.header.biWidth = 256;
-    spec.header.biHeight = 256;
-    spec.header.biBitCount = 4;
-    spec.palette.resize(16);
-    spec.file_rows.assign(256, std::vector<std::uint8_t>(128, 0));
-    return testsupport::bmp_bytes(spec);
+    testsupport::BmpFile layout;
+    layout.header.biWidth = 256;
+    layout.header.biHeight = 256;
+    layout.header.biBitCount = 4;
+    layout.palette.resize(16);
+    layout.file_rows.assign(256, std::vector<std::uint8_t>(128, 0));
+    return testsupport::bmp_bytes(layout);
 }
 
 TEST_P(LoadmapsEnds, WithExitCodeOneAndNoWord) {
     const ExitCase& c = GetParam();
-    SceneSpec spec;
-    spec.keys = c.keys != nullptr ? c.keys : two_keys;
-    scenetest::write_scene(dir, spec);
+    SceneLayout layout;
+    layout.keys = c.keys != nullptr ? c.keys : two_keys;
+    scenetest::write_scene(dir, layout);
     if (c.remove != nullptr) {
         std::remove(dir.file(c.remove).c_str());
     }
@@ -128,9 +128,9 @@ void wait_for_blits(std::size_t count) {
 }
 
 TEST_F(Hooks, DemomainDrawsAtTheElapsedTimeAndPresentsEveryFrame) {
-    SceneSpec spec;
-    spec.keys = two_keys;
-    scenetest::write_scene(dir, spec);
+    SceneLayout layout;
+    layout.keys = two_keys;
+    scenetest::write_scene(dir, layout);
     {
         scenetest::WorkingDirectory inside(dir.path);
         SceneError error;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using scenetest::SceneSpec;
+using scenetest::SceneLayout;
 using testsupport::TempDir;
 
 struct Key {
@@ -40,13 +40,13 @@ class SceneFiles : public ::testing::Test {
 
     // Writes the scene with these keys2.txt contents and loads it.
     std::int32_t load(const std::string& keys) {
-        SceneSpec spec;
-        spec.keys = keys;
-        return load(spec);
+        SceneLayout layout;
+        layout.keys = keys;
+        return load(layout);
     }
 
-    std::int32_t load(const SceneSpec& spec) {
-        scenetest::write_scene(dir, spec);
+    std::int32_t load(const SceneLayout& layout) {
+        scenetest::write_scene(dir, layout);
         scenetest::WorkingDirectory inside(dir.path);
         return scene_load("keys2.txt", error);
     }
@@ -323,22 +323,22 @@ std::vector<std::uint8_t> picture_file(std::int32_t width, std::int32_t height,
             [](std::int32_t x, std::int32_t y) { return static_cast<std::uint8_t>(x + y); },
             testsupport::grey_palette(), height < 0));
     }
-    testsupport::BmpSpec spec;
-    spec.header.biWidth = width;
-    spec.header.biHeight = height;
-    spec.header.biBitCount = bits;
+    testsupport::BmpFile layout;
+    layout.header.biWidth = width;
+    layout.header.biHeight = height;
+    layout.header.biBitCount = bits;
     const std::size_t pitch = testsupport::row_pitch(width, bits);
     if (bits == 4) {
-        spec.palette.resize(16);
+        layout.palette.resize(16);
     }
-    spec.file_rows.assign(static_cast<std::size_t>(height < 0 ? -height : height),
-                          std::vector<std::uint8_t>(pitch, 0x11));
-    return testsupport::bmp_bytes(spec);
+    layout.file_rows.assign(static_cast<std::size_t>(height < 0 ? -height : height),
+                            std::vector<std::uint8_t>(pitch, 0x11));
+    return testsupport::bmp_bytes(layout);
 }
 
 TEST_P(Pictures, AreTakenOnlyInTheShapeTheRendererReads) {
     const PictureCase& c = GetParam();
-    scenetest::write_scene(dir, SceneSpec{});
+    scenetest::write_scene(dir, SceneLayout{});
     if (c.bits == 0) {
         std::remove(dir.file(c.file).c_str());
     } else {
@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PictureCase>& test) { return std::string(test.param.name); });
 
 TEST_F(SceneFiles, ColourMapIsTriedBeforeTheHeightMapAndBothBeforeTheSky) {
-    scenetest::write_scene(dir, SceneSpec{});
+    scenetest::write_scene(dir, SceneLayout{});
     std::remove(dir.file("sky.BMP").c_str());
     std::remove(dir.file("h.bmp").c_str());
     scenetest::WorkingDirectory inside(dir.path);

@@ -10,7 +10,7 @@
 
 namespace scenetest {
 
-testsupport::Palette256 SceneSpec::rainbow_palette() {
+testsupport::Palette256 SceneLayout::rainbow_palette() {
     testsupport::Palette256 palette{};
     for (int i = 0; i < 256; ++i) {
         palette[i].red = static_cast<std::uint8_t>((i & 7) << 5);
@@ -38,11 +38,11 @@ static void write_bytes(const std::string& path, const std::vector<std::uint8_t>
     }
 }
 
-void write_scene(const testsupport::TempDir& dir, const SceneSpec& spec) {
-    write_text(dir.file("keys2.txt"), spec.keys);
-    write_bytes(dir.file("c.bmp"), picture_bytes(256, 256, spec.colour, spec.colour_palette));
-    write_bytes(dir.file("h.bmp"), picture_bytes(256, 256, spec.height, spec.colour_palette));
-    write_bytes(dir.file("sky.BMP"), picture_bytes(512, 256, spec.sky, spec.sky_palette));
+void write_scene(const testsupport::TempDir& dir, const SceneLayout& layout) {
+    write_text(dir.file("keys2.txt"), layout.keys);
+    write_bytes(dir.file("c.bmp"), picture_bytes(256, 256, layout.colour, layout.colour_palette));
+    write_bytes(dir.file("h.bmp"), picture_bytes(256, 256, layout.height, layout.colour_palette));
+    write_bytes(dir.file("sky.BMP"), picture_bytes(512, 256, layout.sky, layout.sky_palette));
 }
 
 WorkingDirectory::WorkingDirectory(const std::string& path) {

@@ -14,7 +14,7 @@ namespace scenetest {
 
 using CellFunction = std::function<std::uint8_t(std::int32_t x, std::int32_t y)>;
 
-struct SceneSpec {
+struct SceneLayout {
     std::string keys = "c.bmp h.bmp 1 1000\n8388608 8388608 11796480 1024 80\n";
     CellFunction colour = [](std::int32_t x, std::int32_t y) {
         return static_cast<std::uint8_t>(x ^ y);
@@ -36,8 +36,8 @@ std::vector<std::uint8_t> picture_bytes(std::int32_t width, std::int32_t height,
                                         const CellFunction& cell,
                                         const testsupport::Palette256& palette);
 
-// Writes all four files of spec into dir.
-void write_scene(const testsupport::TempDir& dir, const SceneSpec& spec);
+// Writes all four files of layout into dir.
+void write_scene(const testsupport::TempDir& dir, const SceneLayout& layout);
 
 // Writes text as the whole file.
 void write_text(const std::string& path, const std::string& text);
