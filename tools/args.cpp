@@ -116,6 +116,20 @@ bool parse_time_argument(const char* text, std::vector<FrameTime>& times, std::s
     return true;
 }
 
+bool parse_time_arguments(const std::vector<const char*>& positional, std::vector<FrameTime>& times,
+                          std::string& reason) {
+    for (const char* argument : positional) {
+        if (!parse_time_argument(argument, times, reason)) {
+            return false;
+        }
+    }
+    if (times.empty()) {
+        reason = "give at least one TIME in milliseconds";
+        return false;
+    }
+    return true;
+}
+
 bool parse_seconds(const char* text, double& seconds, std::string& reason) {
     if (!is_decimal(text)) {
         reason = std::string("\"") + text + "\" is not a decimal number of seconds";

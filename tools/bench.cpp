@@ -88,14 +88,8 @@ int tool_bench(int argc, char** argv) {
         return tool_fail(command, reason);
     }
     std::string entered;
-    if (!enter_scene_dir(scene, entered, reason)) {
+    if (!load_scene_for_frames(scene, entered, reason)) {
         return tool_fail(command, reason);
-    }
-    InitGraphic();
-    makesintab();
-    SceneError error;
-    if (scene_load("keys2.txt", error) != 1) {
-        return tool_fail(command, "scene \"" + entered + "\": " + error.text);
     }
     float times[flight_points];
     flight_times(times);

@@ -17,13 +17,8 @@ int tool_camera(int argc, char** argv) {
         return tool_fail(command, reason);
     }
     std::vector<FrameTime> times;
-    for (const char* argument : positional) {
-        if (!parse_time_argument(argument, times, reason)) {
-            return tool_fail(command, reason);
-        }
-    }
-    if (times.empty()) {
-        return tool_fail(command, "give at least one TIME in milliseconds");
+    if (!parse_time_arguments(positional, times, reason)) {
+        return tool_fail(command, reason);
     }
     std::string entered;
     if (!enter_scene_dir(scene, entered, reason)) {

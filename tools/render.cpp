@@ -38,23 +38,12 @@ int tool_render(int argc, char** argv) {
     }
     pattern.before = absolute_path(pattern.before);
     std::vector<FrameTime> times;
-    for (const char* argument : positional) {
-        if (!parse_time_argument(argument, times, reason)) {
-            return tool_fail(command, reason);
-        }
-    }
-    if (times.empty()) {
-        return tool_fail(command, "give at least one TIME in milliseconds");
-    }
-    std::string entered;
-    if (!enter_scene_dir(scene, entered, reason)) {
+    if (!parse_time_arguments(positional, times, reason)) {
         return tool_fail(command, reason);
     }
-    InitGraphic();
-    makesintab();
-    SceneError error;
-    if (scene_load("keys2.txt", error) != 1) {
-        return tool_fail(command, "scene \"" + entered + "\": " + error.text);
+    std::string entered;
+    if (!load_scene_for_frames(scene, entered, reason)) {
+        return tool_fail(command, reason);
     }
     for (std::size_t i = 0; i < times.size(); ++i) {
         ZeichneVoxel(times[i].t);

@@ -3,6 +3,9 @@
 // up the same way; paths the user gave for output are made absolute before.
 #include "tools/tool.h"
 
+#include "demosys/demosys.h"
+#include "voxel/voxel.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -58,6 +61,20 @@ bool enter_scene_dir(const std::string& given, std::string& entered, std::string
         return false;
     }
     entered = directory;
+    return true;
+}
+
+bool load_scene_for_frames(const std::string& given, std::string& entered, std::string& reason) {
+    if (!enter_scene_dir(given, entered, reason)) {
+        return false;
+    }
+    InitGraphic();
+    makesintab();
+    SceneError error;
+    if (scene_load("keys2.txt", error) != 1) {
+        reason = "scene \"" + entered + "\": " + error.text;
+        return false;
+    }
     return true;
 }
 

@@ -33,6 +33,10 @@ inline constexpr std::size_t max_frame_times = 1000000;
 // including END. False with reason when the text is neither.
 bool parse_time_argument(const char* text, std::vector<FrameTime>& times, std::string& reason);
 
+// Every positional argument as TIME; at least one is needed.
+bool parse_time_arguments(const std::vector<const char*>& positional, std::vector<FrameTime>& times,
+                          std::string& reason);
+
 // A decimal number of seconds above 0 (at most one hour).
 bool parse_seconds(const char* text, double& seconds, std::string& reason);
 
@@ -71,6 +75,11 @@ std::string absolute_path(const std::string& path);
 // scene's files are looked up as the demo looks them up in its working
 // directory. False with reason when it cannot.
 bool enter_scene_dir(const std::string& given, std::string& entered, std::string& reason);
+
+// Enters the scene directory and loads the scene as the demo does (colour
+// tables, sine table, pictures, path, fog table, frame buffer). False with a
+// reason naming the scene when it cannot. entered: the directory entered.
+bool load_scene_for_frames(const std::string& given, std::string& entered, std::string& reason);
 
 // Prints "korvent-tool COMMAND: message" on stderr and returns 1.
 int tool_fail(const char* command, const std::string& message);
