@@ -55,8 +55,6 @@ void record(std::string_view name, std::initializer_list<std::intptr_t> args);
 std::vector<Call> calls();
 // The calls with this name, oldest first.
 std::vector<Call> calls_named(std::string_view name);
-// Empties the log.
-void clear();
 // Empties the log and puts the settable values back to their defaults:
 // tick count 0, client rectangle 0, 0, 320, 240.
 void reset();

@@ -9,7 +9,8 @@ namespace recording {
 
 static std::mutex log_lock;
 static std::vector<Call> log;
-static RECT client{0, 0, 320, 240};
+static constexpr RECT default_client{0, 0, 320, 240};
+static RECT client = default_client;
 
 // Read without the lock by GetTickCount, which may run on any thread.
 static std::atomic<DWORD> ticks_now{0};
@@ -36,15 +37,10 @@ std::vector<Call> calls_named(std::string_view name) {
     return found;
 }
 
-void clear() {
-    const std::lock_guard<std::mutex> hold(log_lock);
-    log.clear();
-}
-
 void reset() {
     const std::lock_guard<std::mutex> hold(log_lock);
     log.clear();
-    client = RECT{0, 0, 320, 240};
+    client = default_client;
     ticks_now = 0;
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <strings.h>
 
 using recording::as_arg;
 
@@ -36,7 +37,11 @@ std::vector<Window> windows;
 std::deque<QueuedMessage> queue;
 bool quitPending = false;
 std::int32_t quitCode = 0;
-std::map<std::int32_t, std::int32_t> metrics;
+std::map<std::int32_t, std::int32_t> default_metrics() {
+    return {{SM_CXSCREEN, 1024}, {SM_CYSCREEN, 768}, {SM_CYCAPTION, 19}, {SM_CXBORDER, 1},
+            {SM_CYBORDER, 1},    {SM_CXFRAME, 4},    {SM_CYFRAME, 4}};
+}
+std::map<std::int32_t, std::int32_t> metrics = default_metrics();
 bool windowCreationFails = false;
 bool threadStartFails = false;
 void (*probe)(std::string_view) = nullptr;
@@ -48,25 +53,9 @@ std::array<char, 8> stockTokens;
 
 } // namespace
 
-static void set_default_metrics() {
-    metrics = {{SM_CXSCREEN, 1024}, {SM_CYSCREEN, 768}, {SM_CYCAPTION, 19}, {SM_CXBORDER, 1},
-               {SM_CYBORDER, 1},    {SM_CXFRAME, 4},    {SM_CYFRAME, 4}};
-}
-
-static bool names_equal(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (ca != cb) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
-
-// Run at the start of every call, outside the lock, so that a probe may make
-// calls of its own.
-static void probe_call(std::string_view name) {
+// Starts every call of this file: the probe, run outside the lock so that it
+// may make calls of its own, then the log entry.
+static void log_call(std::string_view name, std::initializer_list<std::intptr_t> args) {
     void (*current)(std::string_view) = nullptr;
     {
         std::lock_guard<std::mutex> guard(stateLock);
@@ -75,6 +64,16 @@ static void probe_call(std::string_view name) {
     if (current != nullptr) {
         current(name);
     }
+    recording::record(name, args);
+}
+
+static MSG make_message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg{};
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return msg;
 }
 
 static Window* find_window(HWND handle) {
@@ -102,7 +101,7 @@ void reset_window_state() {
     queue.clear();
     quitPending = false;
     quitCode = 0;
-    set_default_metrics();
+    metrics = default_metrics();
     windowCreationFails = false;
     threadStartFails = false;
     probe = nullptr;
@@ -110,9 +109,6 @@ void reset_window_state() {
 
 void set_system_metric(std::int32_t index, std::int32_t value) {
     std::lock_guard<std::mutex> guard(stateLock);
-    if (metrics.empty()) {
-        set_default_metrics();
-    }
     metrics[index] = value;
 }
 
@@ -128,11 +124,7 @@ void fail_thread_start(bool fail) {
 
 void queue_message(UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> guard(stateLock);
-    MSG msg{};
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    queue.push_back({msg, true});
+    queue.push_back({make_message(nullptr, message, wParam, lParam), true});
     queueChanged.notify_all();
 }
 
@@ -171,8 +163,7 @@ HDC window_dc(HWND window) {
 // ---- Window class and window -------------------------------------------------
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
-    probe_call("RegisterClassA");
-    recording::record("RegisterClassA", {as_arg(windowClass)});
+    log_call("RegisterClassA", {as_arg(windowClass)});
     if (windowClass == nullptr || windowClass->lpszClassName == nullptr) {
         return 0;
     }
@@ -182,30 +173,23 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
-    probe_call("LoadIconA");
-    recording::record("LoadIconA", {as_arg(instance), as_arg(name)});
+    log_call("LoadIconA", {as_arg(instance), as_arg(name)});
     return nullptr; // the program carries no resources
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
-    probe_call("LoadCursorA");
-    recording::record("LoadCursorA", {as_arg(instance), as_arg(name)});
+    log_call("LoadCursorA", {as_arg(instance), as_arg(name)});
     return nullptr;
 }
 
 HGDIOBJ GetStockObject(std::int32_t object) {
-    probe_call("GetStockObject");
-    recording::record("GetStockObject", {as_arg(object)});
+    log_call("GetStockObject", {as_arg(object)});
     return recording::stock_object(object);
 }
 
 std::int32_t GetSystemMetrics(std::int32_t index) {
-    probe_call("GetSystemMetrics");
-    recording::record("GetSystemMetrics", {as_arg(index)});
+    log_call("GetSystemMetrics", {as_arg(index)});
     std::lock_guard<std::mutex> guard(stateLock);
-    if (metrics.empty()) {
-        set_default_metrics();
-    }
     auto found = metrics.find(index);
     return found == metrics.end() ? 0 : found->second;
 }
@@ -215,7 +199,8 @@ static WNDPROC class_procedure(LPCSTR className) {
         return nullptr;
     }
     for (const recording::ClassRecord& c : classes) {
-        if (names_equal(c.className.c_str(), className)) {
+        // As Win32 does, class names match whatever their case.
+        if (strcasecmp(c.className.c_str(), className) == 0) {
             return c.fields.lpfnWndProc;
         }
     }
@@ -225,11 +210,9 @@ static WNDPROC class_procedure(LPCSTR className) {
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                      std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                      HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    probe_call("CreateWindowExA");
-    recording::record("CreateWindowExA",
-                      {as_arg(exStyle), as_arg(className), as_arg(windowName), as_arg(style),
-                       as_arg(x), as_arg(y), as_arg(width), as_arg(height), as_arg(parent),
-                       as_arg(menu), as_arg(instance), as_arg(param)});
+    log_call("CreateWindowExA", {as_arg(exStyle), as_arg(className), as_arg(windowName),
+                                 as_arg(style), as_arg(x), as_arg(y), as_arg(width), as_arg(height),
+                                 as_arg(parent), as_arg(menu), as_arg(instance), as_arg(param)});
     std::lock_guard<std::mutex> guard(stateLock);
     recording::WindowRecord made;
     made.exStyle = exStyle;
@@ -254,31 +237,26 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 }
 
 BOOL ShowWindow(HWND window, std::int32_t showCommand) {
-    probe_call("ShowWindow");
-    recording::record("ShowWindow", {as_arg(window), as_arg(showCommand)});
+    log_call("ShowWindow", {as_arg(window), as_arg(showCommand)});
     return FALSE; // was not visible before
 }
 
 HDC GetDC(HWND window) {
-    probe_call("GetDC");
-    recording::record("GetDC", {as_arg(window)});
+    log_call("GetDC", {as_arg(window)});
     std::lock_guard<std::mutex> guard(stateLock);
     Window* found = find_window(window);
     return found != nullptr && found->alive ? recording::window_dc(window) : nullptr;
 }
 
 std::int32_t ReleaseDC(HWND window, HDC dc) {
-    probe_call("ReleaseDC");
-    recording::record("ReleaseDC", {as_arg(window), as_arg(dc)});
+    log_call("ReleaseDC", {as_arg(window), as_arg(dc)});
     return dc != nullptr && dc == recording::window_dc(window) ? 1 : 0;
 }
 
 // ---- Messages ------------------------------------------------------------------
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
-    probe_call("GetMessageA");
-    recording::record("GetMessageA",
-                      {as_arg(msg), as_arg(window), as_arg(filterMin), as_arg(filterMax)});
+    log_call("GetMessageA", {as_arg(msg), as_arg(window), as_arg(filterMin), as_arg(filterMax)});
     if (msg == nullptr) {
         return FALSE;
     }
@@ -301,14 +279,12 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-    probe_call("TranslateMessage");
-    recording::record("TranslateMessage", {as_arg(msg)});
+    log_call("TranslateMessage", {as_arg(msg)});
     return FALSE;
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {
-    probe_call("DispatchMessageA");
-    recording::record("DispatchMessageA", {as_arg(msg)});
+    log_call("DispatchMessageA", {as_arg(msg)});
     WNDPROC procedure = nullptr;
     {
         std::lock_guard<std::mutex> guard(stateLock);
@@ -338,9 +314,7 @@ static void destroy_window(HWND window) {
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    probe_call("DefWindowProcA");
-    recording::record("DefWindowProcA",
-                      {as_arg(window), as_arg(message), as_arg(wParam), as_arg(lParam)});
+    log_call("DefWindowProcA", {as_arg(window), as_arg(message), as_arg(wParam), as_arg(lParam)});
     if (message == WM_CLOSE) {
         destroy_window(window);
     }
@@ -349,26 +323,18 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     thread_checkpoint();
-    probe_call("PostMessageA");
-    recording::record("PostMessageA",
-                      {as_arg(window), as_arg(message), as_arg(wParam), as_arg(lParam)});
+    log_call("PostMessageA", {as_arg(window), as_arg(message), as_arg(wParam), as_arg(lParam)});
     std::lock_guard<std::mutex> guard(stateLock);
     if (window != nullptr && find_window(window) == nullptr) {
         return FALSE;
     }
-    MSG msg{};
-    msg.hwnd = window;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    queue.push_back({msg, false});
+    queue.push_back({make_message(window, message, wParam, lParam), false});
     queueChanged.notify_all();
     return TRUE;
 }
 
 void PostQuitMessage(std::int32_t exitCode) {
-    probe_call("PostQuitMessage");
-    recording::record("PostQuitMessage", {as_arg(exitCode)});
+    log_call("PostQuitMessage", {as_arg(exitCode)});
     std::lock_guard<std::mutex> guard(stateLock);
     quitPending = true;
     quitCode = exitCode;
@@ -378,8 +344,7 @@ void PostQuitMessage(std::int32_t exitCode) {
 // ---- Threads ---------------------------------------------------------------------
 
 HANDLE _beginthread(void (*start)(void*), UINT stackSize, void* arg) {
-    probe_call("_beginthread");
-    recording::record("_beginthread", {as_arg(start), as_arg(stackSize), as_arg(arg)});
+    log_call("_beginthread", {as_arg(start), as_arg(stackSize), as_arg(arg)});
     {
         std::lock_guard<std::mutex> guard(stateLock);
         if (threadStartFails) {
@@ -390,19 +355,16 @@ HANDLE _beginthread(void (*start)(void*), UINT stackSize, void* arg) {
 }
 
 void _endthread() {
-    probe_call("_endthread");
-    recording::record("_endthread", {});
+    log_call("_endthread", {});
     thread_end();
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
-    probe_call("GetExitCodeThread");
-    recording::record("GetExitCodeThread", {as_arg(thread), as_arg(exitCode)});
+    log_call("GetExitCodeThread", {as_arg(thread), as_arg(exitCode)});
     return thread_exit_code(thread, exitCode);
 }
 
 BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
-    probe_call("TerminateThread");
-    recording::record("TerminateThread", {as_arg(thread), as_arg(exitCode)});
+    log_call("TerminateThread", {as_arg(thread), as_arg(exitCode)});
     return thread_terminate(thread, exitCode);
 }

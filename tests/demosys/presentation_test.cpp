@@ -20,6 +20,12 @@ HWND fake_window() {
     return reinterpret_cast<HWND>(std::uintptr_t{0x3D00});
 }
 
+struct BlitCase {
+    const char* name;
+    std::int32_t mode;
+    RECT client;
+};
+
 class Presentation : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -36,18 +42,22 @@ class Presentation : public ::testing::Test {
         recording::reset();
     }
 
+    // Presents the frame once in the case's mode and client size; returns
+    // the platform calls BlitGraphic made.
+    std::vector<recording::Call> present(const BlitCase& c) {
+        recording::reset();
+        recording::set_client_rect(c.client);
+        Fenster_Modus = c.mode;
+        BlitGraphic(frame.data());
+        return recording::calls();
+    }
+
     std::vector<std::uint16_t> frame = std::vector<std::uint16_t>(320 * 240, 0x1234);
 };
 
 std::vector<std::intptr_t> args_of(const recording::Call& call) {
     return {call.args.begin(), call.args.begin() + static_cast<std::ptrdiff_t>(call.arg_count)};
 }
-
-struct BlitCase {
-    const char* name;
-    std::int32_t mode;
-    RECT client;
-};
 
 // In the fixed window the client size is never asked for and the frame goes
 // out at 320 x 240 whatever the window's size: a small client area cuts it.
@@ -60,11 +70,7 @@ const BlitCase fixed_window_cases[] = {
 TEST_F(Presentation, FixedWindowCopiesUnscaled) {
     for (const BlitCase& c : fixed_window_cases) {
         SCOPED_TRACE(c.name);
-        recording::reset();
-        recording::set_client_rect(c.client);
-        Fenster_Modus = c.mode;
-        BlitGraphic(frame.data());
-        const auto log = recording::calls();
+        const auto log = present(c);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].name, "SetDIBitsToDevice");
         const std::vector<std::intptr_t> expected = {as_arg(fake_dc()),
@@ -94,11 +100,7 @@ const BlitCase scaled_cases[] = {
 TEST_F(Presentation, ScaledModesStretchOverTheClientArea) {
     for (const BlitCase& c : scaled_cases) {
         SCOPED_TRACE(c.name);
-        recording::reset();
-        recording::set_client_rect(c.client);
-        Fenster_Modus = c.mode;
-        BlitGraphic(frame.data());
-        const auto log = recording::calls();
+        const auto log = present(c);
         ASSERT_EQ(log.size(), 2u);
         EXPECT_EQ(log[0].name, "GetClientRect");
         ASSERT_EQ(log[0].arg_count, 2u);

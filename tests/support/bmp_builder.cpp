@@ -92,10 +92,10 @@ std::vector<std::uint8_t> truncated(const std::vector<std::uint8_t>& bytes, std:
     return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size()))};
 }
 
-std::vector<std::uint8_t> padded_row(std::vector<std::uint8_t> row, std::size_t pitch,
-                                     std::uint8_t fill) {
+// Pads a row shorter than pitch with zeros; a longer one is kept whole.
+static std::vector<std::uint8_t> padded_row(std::vector<std::uint8_t> row, std::size_t pitch) {
     if (row.size() < pitch) {
-        row.resize(pitch, fill);
+        row.resize(pitch, 0);
     }
     return row;
 }

@@ -78,10 +78,6 @@ std::vector<std::uint8_t> truncated(const std::vector<std::uint8_t>& bytes, std:
 // first when biHeight is positive, top row first when it is negative.
 void set_rows_top_down(BmpFile& layout, const std::vector<std::vector<std::uint8_t>>& picture);
 
-// Pads (or keeps) a row to at least pitch bytes with fill.
-std::vector<std::uint8_t> padded_row(std::vector<std::uint8_t> row, std::size_t pitch,
-                                     std::uint8_t fill = 0);
-
 using Palette256 = std::array<PaletteEntry, 256>;
 
 // Entry i is grey i (blue = green = red = i, reserved 0).
