@@ -1,6 +1,7 @@
 // The clearance check must see the terrain the demo's camera would meet:
 // under it, ahead of it in its view, across the map's wrap, and between keys
 // where the spline swings.
+#include "dive_path.h"
 #include "tools/gen/scene.h"
 
 #include <gtest/gtest.h>
@@ -60,17 +61,9 @@ TEST(Clearance, SeesTheWallUnderAndAheadOfTheCamera) {
 }
 
 TEST(Clearance, FindsTheDipBetweenKeys) {
-    // Every key is 10 units over the ground (height 10 is altitude 20), but
-    // after the dive the spline swings about 5.2 units below the low keys:
-    // only sampling between the keys sees it.
+    // Only sampling between the keys sees the swing below them.
     std::vector<std::uint8_t> height(map_cells, 10);
-    FlightPath path;
-    path.spacing_ms = 1000;
-    const float altitudes[] = {100.0f, 100.0f, 30.0f, 30.0f, 30.0f};
-    for (int i = 0; i < 5; ++i) {
-        path.keys.push_back({(50.0f + 5.0f * static_cast<float>(i)) * cell, 128.0f * cell,
-                             altitudes[i] * cell, 0.0f, 96.0f});
-    }
+    const FlightPath path = dive_path();
     ClearanceReport report = check_clearance(height, path, nullptr, nullptr);
     EXPECT_LT(report.least_margin, clearance_margin);
     EXPECT_GT(report.least_margin, 4 << 16);

@@ -3,7 +3,6 @@
 // seams, the camera never meets the ground, the heading never spins.
 #include "scene_files.h"
 #include "tests/support/bmp_builder.h"
-#include "tools/gen/gen.h"
 
 #include <gtest/gtest.h>
 
@@ -117,12 +116,9 @@ double heading_radians(float units) {
 
 TEST_F(DefaultScene, IsWhatGenWritesWithItsDefaults) {
     testsupport::TempDir dir;
-    std::string word_gen = "gen";
-    std::string word_out = "--out";
-    std::string out = dir.file("scene");
-    char* argv[] = {word_gen.data(), word_out.data(), out.data(), nullptr};
-    ASSERT_EQ(tool_gen(3, argv), 0);
-    for (const char* name : {"keys2.txt", "colormap.bmp", "heightmap.bmp", "sky.BMP"}) {
+    const std::string out = dir.file("scene");
+    ASSERT_EQ(run_gen({"--out", out}), 0);
+    for (const char* name : scene_file_names) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> made = read_bytes(out + "/" + name);
         EXPECT_FALSE(made.empty());

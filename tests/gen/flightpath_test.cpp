@@ -2,6 +2,7 @@
 // either returns a path the demo can fly without meeting the terrain, with
 // whole-number keys, a steady heading and the asked length, or refuses with
 // a reason.
+#include "dive_path.h"
 #include "tools/gen/random.h"
 #include "tools/gen/scene.h"
 
@@ -72,16 +73,10 @@ TEST(FlightPath, AwkwardGroundGivesASafePathOrARefusal) {
 }
 
 TEST(FlightPath, LiftingMendsADipAndGivesUpOnBuriedKeys) {
-    // Keys 10 units over flat ground at height 10, but the spline swings
-    // below the margin after the dive: lifting mends it, raising keys only.
+    // The spline dips below the margin between the keys after the dive:
+    // lifting mends it, raising keys only.
     std::vector<std::uint8_t> flat(map_cells, 10);
-    FlightPath dip;
-    dip.spacing_ms = 1000;
-    const float altitudes[] = {100.0f, 100.0f, 30.0f, 30.0f, 30.0f};
-    for (int i = 0; i < 5; ++i) {
-        dip.keys.push_back({(50.0f + 5.0f * static_cast<float>(i)) * 65536.0f, 128.0f * 65536.0f,
-                            altitudes[i] * 65536.0f, 0.0f, 96.0f});
-    }
+    const FlightPath dip = dive_path();
     ASSERT_LT(check_clearance(flat, dip, nullptr, nullptr).least_margin, clearance_margin);
     FlightPath mended = dip;
     ASSERT_TRUE(lift_until_clear(flat, mended));

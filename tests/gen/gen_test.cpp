@@ -2,32 +2,17 @@
 // same seed.
 #include "scene_files.h"
 #include "tests/support/bmp_builder.h"
-#include "tools/gen/gen.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char* const scene_files[] = {"keys2.txt", "colormap.bmp", "heightmap.bmp", "sky.BMP"};
-
-int run_gen(std::initializer_list<std::string> args) {
-    std::vector<std::string> words{"gen"};
-    words.insert(words.end(), args);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    return tool_gen(static_cast<int>(words.size()), argv.data());
-}
-
 bool same_scene(const std::string& a, const std::string& b) {
-    for (const char* name : scene_files) {
+    for (const char* name : scene_file_names) {
         if (read_bytes(a + "/" + name) != read_bytes(b + "/" + name)) {
             return false;
         }
@@ -61,13 +46,7 @@ TEST(GenOptions, BadArgumentsAreRefusedAndWriteNothing) {
             shown += a + " ";
         }
         SCOPED_TRACE(shown);
-        std::vector<std::string> words{"gen"};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        EXPECT_EQ(tool_gen(static_cast<int>(argv.size()), argv.data()), 1);
+        EXPECT_EQ(run_gen(args), 1);
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     EXPECT_EQ(run_gen({"--help"}), 0);
@@ -89,7 +68,7 @@ TEST(GenDeterminism, SameSeedSameBytesOtherSeedOtherScene) {
     ASSERT_EQ(run_gen({"--seed", "77", "--duration", "60", "--out", b}), 0);
     ASSERT_EQ(run_gen({"--seed", "78", "--duration", "60", "--out", c}), 0);
     EXPECT_TRUE(same_scene(a, b));
-    for (const char* name : scene_files) {
+    for (const char* name : scene_file_names) {
         SCOPED_TRACE(name);
         EXPECT_NE(read_bytes(a + "/" + name), read_bytes(c + "/" + name));
     }

@@ -1,8 +1,21 @@
 #include "scene_files.h"
 
+#include "tools/gen/gen.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+
+int run_gen(const std::vector<std::string>& args) {
+    std::vector<std::string> words{"gen"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return tool_gen(static_cast<int>(words.size()), argv.data());
+}
 
 std::vector<std::uint8_t> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,5 +1,5 @@
-// Reading a generated scene back for the tests: the 8-bit BMPs the generator
-// writes and keys2.txt with the scan formats the demo uses.
+// Running the generator and reading its scene back for the tests: the 8-bit
+// BMPs it writes and keys2.txt with the scan formats the demo uses.
 #pragma once
 
 #include "tools/gen/scene.h"
@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The files of a scene, as gen names them.
+inline const char* const scene_file_names[] = {"keys2.txt", "colormap.bmp", "heightmap.bmp",
+                                               "sky.BMP"};
+
+// Runs "korvent-tool gen" with these arguments; its exit code.
+int run_gen(const std::vector<std::string>& args);
 
 struct Picture8 {
     int width = 0;

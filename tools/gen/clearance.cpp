@@ -7,24 +7,20 @@
 #include "spline/conversions.h"
 #include "spline/spline.h"
 #include "tools/gen/detmath.h"
+#include "voxel/voxel.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-// Directions checked ahead: the view's centre and its edges (the screen's
-// outer columns lie 341 and 338 heading units either side), and between.
-constexpr int view_offsets[5] = {341, 170, 0, -170, -338};
+// Screen columns whose rays are checked ahead: the view's edges, its centre
+// and halfway between.
+constexpr int view_columns[5] = {0, 80, 160, 240, 319};
 // The rays take their first samples 1, 2, ... cells ahead; the nearest
 // ones decide whether the camera looks as if it were inside the ground.
 constexpr int cells_ahead = 6;
 
 } // namespace
-
-static int height_of(const std::vector<std::uint8_t>& height, int x, int y) {
-    return height[static_cast<std::size_t>(map_index(x, y))];
-}
 
 std::int32_t terrain_near_camera(const std::vector<std::uint8_t>& height, std::int32_t x,
                                  std::int32_t y, std::int32_t heading) {
@@ -41,13 +37,17 @@ std::int32_t terrain_near_camera(const std::vector<std::uint8_t>& height, std::i
     }
     const double fx = static_cast<double>(ux >> 8) / 65536.0;
     const double fy = static_cast<double>(uy >> 8) / 65536.0;
-    for (int offset : view_offsets) {
-        double radians = static_cast<double>((heading + offset) & 4095) * 3.14 / 2048.0;
+    for (int column : view_columns) {
+        // Wrapped in unsigned arithmetic, as the renderer turns its rays.
+        const std::uint32_t angle = (static_cast<std::uint32_t>(heading) +
+                                     static_cast<std::uint32_t>(column_angle(column))) &
+                                    4095u;
+        double radians = static_cast<double>(angle) * 3.14 / 2048.0;
         double dx = det_cos(radians);
         double dy = det_sin(radians);
         for (int d = 1; d <= cells_ahead; ++d) {
-            int sx = static_cast<int>(std::floor(fx + d * dx));
-            int sy = static_cast<int>(std::floor(fy + d * dy));
+            int sx = floor_cell(fx + d * dx);
+            int sy = floor_cell(fy + d * dy);
             highest = std::max(highest, height_of(height, sx, sy));
         }
     }
@@ -61,17 +61,17 @@ ClearanceReport check_clearance(const std::vector<std::uint8_t>& height, const F
         return report;
     }
     const std::uint32_t count = static_cast<std::uint32_t>(path.keys.size());
-    CardinalSpline spline(5, 0.5f, count);
+    CardinalSpline camera(5, 0.5f, count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const PathKey& key = path.keys[i];
         const float values[5] = {key.x, key.y, key.z, key.heading, key.horizon};
-        spline.set(i * static_cast<std::uint32_t>(path.spacing_ms), values);
+        camera.set(i * static_cast<std::uint32_t>(path.spacing_ms), values);
     }
-    spline.prepare();
+    camera.prepare();
     const std::uint32_t last = (count - 1) * static_cast<std::uint32_t>(path.spacing_ms);
     for (std::uint32_t ms = 0; ms <= last; ++ms) {
         float out[5];
-        spline.get(float_from_uint32(ms), out);
+        camera.get(float_from_uint32(ms), out);
         std::int32_t x = int32_from_float(out[0]);
         std::int32_t y = int32_from_float(out[1]);
         std::int32_t z = int32_from_float(out[2]);

@@ -62,13 +62,9 @@ enum Field : std::uint64_t {
 
 } // namespace
 
-static std::uint8_t channel(double v) {
-    double c = clampd(v, 0.0, 255.0);
-    return static_cast<std::uint8_t>(c + 0.5 > 255.0 ? 255.0 : c + 0.5);
-}
-
 static Rgb mix(Rgb a, Rgb b, double t) {
-    return {channel(lerp(a.r, b.r, t)), channel(lerp(a.g, b.g, t)), channel(lerp(a.b, b.b, t))};
+    return {round_channel(lerp(a.r, b.r, t)), round_channel(lerp(a.g, b.g, t)),
+            round_channel(lerp(a.b, b.b, t))};
 }
 
 static void make_palette(Rgb palette[256]) {
@@ -85,18 +81,14 @@ static void make_palette(Rgb palette[256]) {
 }
 
 static double height_at(const Terrain& terrain, int x, int y) {
-    return static_cast<double>(terrain.height[static_cast<std::size_t>(map_index(x, y))]);
+    return static_cast<double>(height_of(terrain.height, x, y));
 }
 
 static double height_bilinear(const Terrain& terrain, double x, double y) {
-    double fx = std::floor(x);
-    double fy = std::floor(y);
-    int ix = static_cast<int>(fx);
-    int iy = static_cast<int>(fy);
-    double u = x - fx;
-    double v = y - fy;
-    return lerp(lerp(height_at(terrain, ix, iy), height_at(terrain, ix + 1, iy), u),
-                lerp(height_at(terrain, ix, iy + 1), height_at(terrain, ix + 1, iy + 1), u), v);
+    const CellPoint p = cell_point(x, y);
+    return lerp(lerp(height_at(terrain, p.x, p.y), height_at(terrain, p.x + 1, p.y), p.u),
+                lerp(height_at(terrain, p.x, p.y + 1), height_at(terrain, p.x + 1, p.y + 1), p.u),
+                p.v);
 }
 
 // Direct light on a cell's slope: the cosine between its normal and the sun.

@@ -1,7 +1,12 @@
 // Arithmetic helpers whose results are the same on every machine: only
-// + - * / and sqrt (all exactly rounded in IEEE double), so no maths library
-// decides a byte of a scene.
+// + - * /, sqrt and floor (all exactly rounded in IEEE double), so no maths
+// library decides a byte of a scene.
 #pragma once
+
+#include "spline/conversions.h"
+
+#include <cmath>
+#include <cstdint>
 
 constexpr double det_pi = 3.141592653589793;
 
@@ -21,6 +26,28 @@ inline double fade(double t) {
 inline double smoothstep(double edge0, double edge1, double v) {
     double t = clamp01((v - edge0) / (edge1 - edge0));
     return t * t * (3.0 - 2.0 * t);
+}
+
+// A colour intensity rounded to the nearest step and kept within 0..255.
+inline std::uint8_t round_channel(double v) {
+    return static_cast<std::uint8_t>(clampd(v + 0.5, 0.0, 255.0));
+}
+
+// The whole cell a coordinate lies in: its floor as an int.
+inline int floor_cell(double v) {
+    return int32_from_double(std::floor(v));
+}
+
+// A point split into the cell it lies in and its offsets inside that cell,
+// each in [0, 1).
+struct CellPoint {
+    int x, y;
+    double u, v;
+};
+inline CellPoint cell_point(double x, double y) {
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    return {int32_from_double(fx), int32_from_double(fy), x - fx, y - fy};
 }
 
 // sin and cos of an angle in radians, by reduction to [-pi/4, pi/4] and a

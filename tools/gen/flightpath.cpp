@@ -28,10 +28,6 @@ constexpr double max_turn_per_key = 240.0;
 
 } // namespace
 
-static int height_of(const std::vector<std::uint8_t>& height, int x, int y) {
-    return height[static_cast<std::size_t>(map_index(x, y))];
-}
-
 // ---- Altitude and horizon -----------------------------------------------------
 
 // The ground the camera must clear at a point, in altitude units: the cells
@@ -40,8 +36,8 @@ static int height_of(const std::vector<std::uint8_t>& height, int x, int y) {
 static double ground_around(const std::vector<std::uint8_t>& height, Point p) {
     const int radius = 8;
     const double fall_per_cell = 5.0;
-    const int cx = static_cast<int>(std::floor(p.x));
-    const int cy = static_cast<int>(std::floor(p.y));
+    const int cx = floor_cell(p.x);
+    const int cy = floor_cell(p.y);
     double highest = 0.0;
     for (int oy = -radius; oy <= radius; ++oy) {
         for (int ox = -radius; ox <= radius; ++ox) {
@@ -95,8 +91,8 @@ static double view_need(const std::vector<std::uint8_t>& height, Point at, doubl
         double dx = det_cos(radians);
         double dy = det_sin(radians);
         for (int d = 2; d <= 16; ++d) {
-            int x = static_cast<int>(std::floor(at.x + d * dx));
-            int y = static_cast<int>(std::floor(at.y + d * dy));
+            int x = floor_cell(at.x + d * dx);
+            int y = floor_cell(at.y + d * dy);
             highest = std::max(highest, 2.0 * height_of(height, x, y) - 0.6 * d);
         }
     }

@@ -2,8 +2,6 @@
 
 #include "tools/gen/detmath.h"
 
-#include <cmath>
-
 std::uint64_t random_next(std::uint64_t& state) {
     state += 0x9E3779B97F4A7C15ull;
     std::uint64_t z = state;
@@ -45,51 +43,50 @@ static const double gradient_y[16] = {
     0.0,  -0.3826834323650898, -0.7071067811865476, -0.9238795325112867,
     -1.0, -0.9238795325112867, -0.7071067811865476, -0.3826834323650898};
 
+// Gradient noise peaks near 0.7 in magnitude; this scales it toward [-1, 1].
+static constexpr double noise_scale = 1.4142135623730951;
+
 static int wrap_index(int i, int period) {
     int r = i % period;
     return r < 0 ? r + period : r;
 }
 
-static double corner(std::uint64_t salt, int ix, int iy, int period, double dx, double dy) {
+// Which of the sixteen gradients a lattice corner has.
+static int gradient_at(std::uint64_t salt, int ix, int iy, int period) {
     std::uint64_t h = hash_mix(salt, static_cast<std::uint64_t>(wrap_index(ix, period)),
                                static_cast<std::uint64_t>(wrap_index(iy, period)));
-    int k = static_cast<int>(h >> 60);
+    return static_cast<int>(h >> 60);
+}
+
+static double corner(std::uint64_t salt, int ix, int iy, int period, double dx, double dy) {
+    int k = gradient_at(salt, ix, iy, period);
     return gradient_x[k] * dx + gradient_y[k] * dy;
 }
 
 double periodic_noise(std::uint64_t salt, double x, double y, int period) {
-    double fx = std::floor(x);
-    double fy = std::floor(y);
-    int ix = static_cast<int>(fx);
-    int iy = static_cast<int>(fy);
-    double dx = x - fx;
-    double dy = y - fy;
-    double n00 = corner(salt, ix, iy, period, dx, dy);
-    double n10 = corner(salt, ix + 1, iy, period, dx - 1.0, dy);
-    double n01 = corner(salt, ix, iy + 1, period, dx, dy - 1.0);
-    double n11 = corner(salt, ix + 1, iy + 1, period, dx - 1.0, dy - 1.0);
+    const CellPoint p = cell_point(x, y);
+    const double dx = p.u;
+    const double dy = p.v;
+    double n00 = corner(salt, p.x, p.y, period, dx, dy);
+    double n10 = corner(salt, p.x + 1, p.y, period, dx - 1.0, dy);
+    double n01 = corner(salt, p.x, p.y + 1, period, dx, dy - 1.0);
+    double n11 = corner(salt, p.x + 1, p.y + 1, period, dx - 1.0, dy - 1.0);
     double u = fade(dx);
     double v = fade(dy);
-    // Gradient noise peaks near 0.7 in magnitude; scale it toward [-1, 1].
-    return 1.4142135623730951 * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v);
+    return noise_scale * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v);
 }
 
 double periodic_noise_d(std::uint64_t salt, double x, double y, int period, double& ddx,
                         double& ddy) {
-    double fx = std::floor(x);
-    double fy = std::floor(y);
-    int ix = static_cast<int>(fx);
-    int iy = static_cast<int>(fy);
-    double dx = x - fx;
-    double dy = y - fy;
-    int corners[4] = {0, 0, 0, 0};
+    const CellPoint p = cell_point(x, y);
+    const double dx = p.u;
+    const double dy = p.v;
+    int corners[4];
     const int cx[4] = {0, 1, 0, 1};
     const int cy[4] = {0, 0, 1, 1};
     double value[4];
     for (int c = 0; c < 4; ++c) {
-        std::uint64_t h = hash_mix(salt, static_cast<std::uint64_t>(wrap_index(ix + cx[c], period)),
-                                   static_cast<std::uint64_t>(wrap_index(iy + cy[c], period)));
-        corners[c] = static_cast<int>(h >> 60);
+        corners[c] = gradient_at(salt, p.x + cx[c], p.y + cy[c], period);
         value[c] = gradient_x[corners[c]] * (dx - cx[c]) + gradient_y[corners[c]] * (dy - cy[c]);
     }
     const double* gx = gradient_x;
@@ -105,10 +102,9 @@ double periodic_noise_d(std::uint64_t salt, double x, double y, int period, doub
           u * v * (gx[a] - gx[b] - gx[c] + gx[d]) + du * (v * k + value[1] - value[0]);
     ddy = gy[a] + u * (gy[b] - gy[a]) + v * (gy[c] - gy[a]) +
           u * v * (gy[a] - gy[b] - gy[c] + gy[d]) + dv * (u * k + value[2] - value[0]);
-    const double scale = 1.4142135623730951;
-    ddx *= scale;
-    ddy *= scale;
-    return scale * n;
+    ddx *= noise_scale;
+    ddy *= noise_scale;
+    return noise_scale * n;
 }
 
 double torus_fbm(std::uint64_t salt, double x, double y, int first_period, int octaves,

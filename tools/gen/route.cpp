@@ -28,10 +28,6 @@ enum Field : std::uint64_t {
 
 } // namespace
 
-static int height_of(const std::vector<std::uint8_t>& height, int x, int y) {
-    return height[static_cast<std::size_t>(map_index(x, y))];
-}
-
 // ---- Route planning ---------------------------------------------------------
 
 // The cost of flying over a cell: low ground is cheap, height costs steeply.
@@ -129,8 +125,8 @@ static void route_leg(const std::vector<std::uint8_t>& height, int sea, Cell fro
 static Cell pick_waypoint(const std::vector<std::uint8_t>& height, std::uint64_t& state,
                           Point centre, bool crest) {
     const int radius = 18;
-    const int cx = static_cast<int>(std::floor(centre.x));
-    const int cy = static_cast<int>(std::floor(centre.y));
+    const int cx = floor_cell(centre.x);
+    const int cy = floor_cell(centre.y);
     Cell best{cx, cy};
     double best_score = 1e300;
     std::uint64_t salt = random_next(state);

@@ -31,6 +31,11 @@ inline int map_index(int x, int y) {
     return (y & (map_size - 1)) * map_size + (x & (map_size - 1));
 }
 
+// The height byte of a cell, the position wrapped onto the map.
+inline int height_of(const std::vector<std::uint8_t>& height, int x, int y) {
+    return height[static_cast<std::size_t>(map_index(x, y))];
+}
+
 // ---- Colour map (colours.cpp) ------------------------------------------------
 
 // Palette indices per cell and the 256-colour palette they refer to.

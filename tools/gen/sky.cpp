@@ -42,11 +42,6 @@ constexpr double bayer[4][4] = {{0.0 / 16, 8.0 / 16, 2.0 / 16, 10.0 / 16},
 
 } // namespace
 
-static std::uint8_t channel(double v) {
-    double c = clampd(v + 0.5, 0.0, 255.0);
-    return static_cast<std::uint8_t>(c);
-}
-
 static void gradient_colour(double t, double& r, double& g, double& b) {
     for (int i = 1; i < 5; ++i) {
         if (t <= stops[i].t || i == 4) {
@@ -69,7 +64,7 @@ static Rgb state_colour(int step, int state) {
     double b = 0.0;
     gradient_colour(t, r, g, b);
     if (state == 0) {
-        return {channel(r), channel(g), channel(b)};
+        return {round_channel(r), round_channel(g), round_channel(b)};
     }
     const double lit[3] = {255, 255, 255};
     const double shade[4][3] = {{168, 176, 196}, {196, 202, 218}, {226, 230, 238}, {250, 250, 252}};
@@ -89,8 +84,8 @@ static Rgb state_colour(int step, int state) {
     }
     double haze = 1.0 - smoothstep(0.0, 0.5, t);
     opacity *= 1.0 - 0.6 * haze;
-    return {channel(lerp(r, cr, opacity)), channel(lerp(g, cg, opacity)),
-            channel(lerp(b, cb, opacity))};
+    return {round_channel(lerp(r, cr, opacity)), round_channel(lerp(g, cg, opacity)),
+            round_channel(lerp(b, cb, opacity))};
 }
 
 // Height above the horizon of a sky row, 0 at the band and 1 at row 15.

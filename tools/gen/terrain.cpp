@@ -149,16 +149,13 @@ static std::vector<BrushCell> make_brush() {
     return brush;
 }
 
-static int cell_of(double v) {
-    return static_cast<int>(std::floor(v));
-}
-
 // Height and gradient at a point by bilinear interpolation of the 4 cells.
 static double sample(const std::vector<double>& field, double x, double y, double& gx, double& gy) {
-    int ix = cell_of(x);
-    int iy = cell_of(y);
-    double u = x - static_cast<double>(ix);
-    double v = y - static_cast<double>(iy);
+    const CellPoint p = cell_point(x, y);
+    const int ix = p.x;
+    const int iy = p.y;
+    const double u = p.u;
+    const double v = p.v;
     double h00 = field[static_cast<std::size_t>(map_index(ix, iy))];
     double h10 = field[static_cast<std::size_t>(map_index(ix + 1, iy))];
     double h01 = field[static_cast<std::size_t>(map_index(ix, iy + 1))];
@@ -169,10 +166,11 @@ static double sample(const std::vector<double>& field, double x, double y, doubl
 }
 
 static void deposit(std::vector<double>& field, double x, double y, double amount) {
-    int ix = cell_of(x);
-    int iy = cell_of(y);
-    double u = x - static_cast<double>(ix);
-    double v = y - static_cast<double>(iy);
+    const CellPoint p = cell_point(x, y);
+    const int ix = p.x;
+    const int iy = p.y;
+    const double u = p.u;
+    const double v = p.v;
     field[static_cast<std::size_t>(map_index(ix, iy))] += amount * (1.0 - u) * (1.0 - v);
     field[static_cast<std::size_t>(map_index(ix + 1, iy))] += amount * u * (1.0 - v);
     field[static_cast<std::size_t>(map_index(ix, iy + 1))] += amount * (1.0 - u) * v;
@@ -181,8 +179,8 @@ static void deposit(std::vector<double>& field, double x, double y, double amoun
 
 static void erode_at(std::vector<double>& field, const std::vector<BrushCell>& brush, double x,
                      double y, double amount) {
-    int ix = cell_of(x);
-    int iy = cell_of(y);
+    const int ix = floor_cell(x);
+    const int iy = floor_cell(y);
     for (const BrushCell& cell : brush) {
         field[static_cast<std::size_t>(map_index(ix + cell.ox, iy + cell.oy))] -=
             amount * cell.weight;
