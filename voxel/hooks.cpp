@@ -26,8 +26,6 @@ void demoquit() {
         return;
     }
     quitted = 1;
-    if (spline != nullptr) {
-        delete spline;
-        spline = nullptr;
-    }
+    delete spline;
+    spline = nullptr;
 }

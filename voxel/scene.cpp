@@ -19,7 +19,6 @@ CardinalSpline* spline = nullptr;
 std::uint16_t* screen = nullptr;
 
 static constexpr std::size_t screen_pixels = 320 * 240;
-static const char* const sky_file_name = "sky.BMP";
 
 void scene_unload() {
     delete spline;
@@ -45,17 +44,8 @@ void scene_unload() {
 
 static std::int32_t load_picture(PictureRole role, const char* filename, bitmaptype& picture,
                                  SceneError& error) {
-    const std::int32_t result = bmp_load(filename, picture);
-    if (result != 1) {
-        error.problem = SceneProblem::picture_unreadable;
-        picture_load_failure(role, filename, result, error.text, sizeof error.text);
-        return 0;
-    }
-    if (!picture_fits(role, filename, picture, error.text, sizeof error.text)) {
-        error.problem = SceneProblem::picture_wrong_shape;
-        return 0;
-    }
-    return 1;
+    error.problem = picture_load_checked(role, filename, picture, error.text, sizeof error.text);
+    return error.problem == SceneProblem::none ? 1 : 0;
 }
 
 static std::int32_t fail(std::FILE* file) {
@@ -66,19 +56,14 @@ static std::int32_t fail(std::FILE* file) {
     return 0;
 }
 
-static std::FILE* open_scene_file(const char* scenefile, SceneError& error) {
-    std::FILE* file = std::fopen(scenefile, "rt");
-    if (file == nullptr) {
-        scene_error_set(error, SceneProblem::scene_file_missing,
-                        "the scene file \"%s\" is missing or cannot be opened", scenefile);
-    }
-    return file;
+static void clear(SceneError& error) {
+    error.problem = SceneProblem::none;
+    error.text[0] = '\0';
 }
 
 std::int32_t scene_load(const char* scenefile, SceneError& error) {
     scene_unload();
-    error.problem = SceneProblem::none;
-    error.text[0] = '\0';
+    clear(error);
     // Cleared, so that pixels no frame draws are the same on every run.
     screen = new (std::nothrow) std::uint16_t[screen_pixels]();
     if (screen == nullptr) {
@@ -86,7 +71,7 @@ std::int32_t scene_load(const char* scenefile, SceneError& error) {
                         "there is not enough memory for the frame buffer");
         return 0;
     }
-    std::FILE* file = open_scene_file(scenefile, error);
+    std::FILE* file = scene_file_open(scenefile, error);
     if (file == nullptr) {
         return fail(file);
     }
@@ -113,9 +98,8 @@ std::int32_t scene_load(const char* scenefile, SceneError& error) {
 std::int32_t scene_load_path(const char* scenefile, SceneError& error) {
     delete spline;
     spline = nullptr;
-    error.problem = SceneProblem::none;
-    error.text[0] = '\0';
-    std::FILE* file = open_scene_file(scenefile, error);
+    clear(error);
+    std::FILE* file = scene_file_open(scenefile, error);
     if (file == nullptr) {
         return 0;
     }

@@ -33,10 +33,6 @@ const char* picture_role_name(PictureRole role) {
     return needs_of(role).name;
 }
 
-const char* picture_requirement(PictureRole role) {
-    return needs_of(role).requirement;
-}
-
 static std::int64_t row_count(const bitmaptype& picture) {
     const std::int64_t height = picture.height;
     return height < 0 ? -height : height;
@@ -48,8 +44,8 @@ void picture_describe(const bitmaptype& picture, char* text, std::size_t size) {
                   picture.palette != nullptr ? "with a palette" : "without a palette");
 }
 
-bool picture_fits(PictureRole role, const char* filename, const bitmaptype& picture, char* text,
-                  std::size_t size) {
+static bool picture_fits(PictureRole role, const char* filename, const bitmaptype& picture,
+                         char* text, std::size_t size) {
     const PictureNeeds& needs = needs_of(role);
     const std::int64_t rows = row_count(picture);
     // The pitch follows from width and depth; tested all the same because
@@ -67,8 +63,9 @@ bool picture_fits(PictureRole role, const char* filename, const bitmaptype& pict
     return fits;
 }
 
-void picture_load_failure(PictureRole role, const char* filename, std::int32_t result, char* text,
-                          std::size_t size) {
+// -1: cannot be opened; -2: not a BMP the loader takes, with its own reason.
+static void picture_load_failure(PictureRole role, const char* filename, std::int32_t result,
+                                 char* text, std::size_t size) {
     const char* name = needs_of(role).name;
     if (result == -1) {
         std::snprintf(text, size, "the %s \"%s\" is missing or cannot be opened", name, filename);
@@ -77,4 +74,17 @@ void picture_load_failure(PictureRole role, const char* filename, std::int32_t r
     const char* reason = bmp_failure_text();
     std::snprintf(text, size, "the %s \"%s\" is not a BMP picture that can be loaded%s%s", name,
                   filename, reason[0] != '\0' ? ": " : "", reason);
+}
+
+SceneProblem picture_load_checked(PictureRole role, const char* filename, bitmaptype& picture,
+                                  char* text, std::size_t size) {
+    const std::int32_t result = bmp_load(filename, picture);
+    if (result != 1) {
+        picture_load_failure(role, filename, result, text, size);
+        return SceneProblem::picture_unreadable;
+    }
+    if (!picture_fits(role, filename, picture, text, size)) {
+        return SceneProblem::picture_wrong_shape;
+    }
+    return SceneProblem::none;
 }

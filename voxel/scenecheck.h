@@ -4,28 +4,26 @@
 #pragma once
 
 #include "bmpload/bmpload.h"
+#include "voxel/voxel.h"
 
 #include <cstddef>
 #include <cstdint>
 
 enum class PictureRole : std::int32_t { colour_map, height_map, sky };
 
+// The sky's file name; the scene file names only the two maps.
+inline constexpr const char* sky_file_name = "sky.BMP";
+
 // "colour map", "height map" or "sky".
 const char* picture_role_name(PictureRole role);
 
-// What the role needs, in words: "8-bit, 256 x 256, with a palette".
-const char* picture_requirement(PictureRole role);
-
-// Whether a picture that bmp_load filled is what the renderer reads for the
-// role. If not, text gets the picture's depth, size and palette and what it
-// must have instead.
-bool picture_fits(PictureRole role, const char* filename, const bitmaptype& picture, char* text,
-                  std::size_t size);
-
-// The words for a bmp_load result other than 1 (-1: cannot be opened; -2:
-// not a BMP the loader takes, with the loader's own reason).
-void picture_load_failure(PictureRole role, const char* filename, std::int32_t result, char* text,
-                          std::size_t size);
+// Loads the picture with bmp_load and checks it is what the renderer reads
+// for the role: none when it is; picture_unreadable (bmp_load did not return
+// 1) or picture_wrong_shape otherwise, with text saying what is wrong (the
+// loader's own reason, or the picture's depth, size and palette against what
+// it must have). The caller frees the picture in every case.
+SceneProblem picture_load_checked(PictureRole role, const char* filename, bitmaptype& picture,
+                                  char* text, std::size_t size);
 
 // "8-bit, 256 x 256, with a palette" for a loaded picture (rows as the
 // absolute height).

@@ -17,6 +17,15 @@ void scene_error_set(SceneError& error, SceneProblem problem, const char* format
     va_end(arguments);
 }
 
+std::FILE* scene_file_open(const char* scenefile, SceneError& error) {
+    std::FILE* file = std::fopen(scenefile, "rt");
+    if (file == nullptr) {
+        scene_error_set(error, SceneProblem::scene_file_missing,
+                        "the scene file \"%s\" is missing or cannot be opened", scenefile);
+    }
+    return file;
+}
+
 // "%s\n" with a width, so that a long name cannot overflow the buffer; a
 // name that goes on past the width is refused rather than cut.
 static std::int32_t scan_name(std::FILE* file, char (&name)[scene_name_max + 1], const char* what,

@@ -20,6 +20,9 @@ struct SceneFileHead {
     std::int32_t spacing;  // milliseconds between neighbouring keys
 };
 
+// Opens the scene file for reading; null with error filled in when it cannot.
+std::FILE* scene_file_open(const char* scenefile, SceneError& error);
+
 // Scans the two names, the key count and the spacing. 1 when all four were
 // read and are usable; else 0 with error filled in.
 std::int32_t scene_file_read_head(std::FILE* file, SceneFileHead& head, SceneError& error);
