@@ -205,9 +205,9 @@ std::string output_name(const OutputPattern& pattern, std::size_t index) {
 
 bool parse_options(int argc, char** argv, const std::vector<OptionDef>& options,
                    std::vector<const char*>& positional, std::string& reason) {
+    std::vector<bool> given(options.size(), false);
     for (const OptionDef& option : options) {
         option.value->clear();
-        *option.seen = false;
     }
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
@@ -223,29 +223,40 @@ bool parse_options(int argc, char** argv, const std::vector<OptionDef>& options,
         const std::size_t equals = argument.find('=');
         const std::string name =
             argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionDef* match = nullptr;
-        for (const OptionDef& option : options) {
-            if (name == option.name) {
-                match = &option;
-            }
+        std::size_t match = 0;
+        while (match < options.size() && name != options[match].name) {
+            ++match;
         }
-        if (match == nullptr) {
+        if (match == options.size()) {
             reason = "unknown option \"" + argument + "\" (see korvent-tool --help)";
             return false;
         }
-        if (*match->seen) {
+        if (given[match]) {
             reason = "the option --" + name + " is given twice";
             return false;
         }
         if (equals != std::string::npos) {
-            *match->value = argument.substr(equals + 1);
+            *options[match].value = argument.substr(equals + 1);
         } else if (i + 1 < argc) {
-            *match->value = argv[++i];
+            *options[match].value = argv[++i];
         } else {
             reason = "the option --" + name + " needs a value";
             return false;
         }
-        *match->seen = true;
+        given[match] = true;
+    }
+    for (std::size_t k = 0; k < options.size(); ++k) {
+        if (options[k].seen != nullptr) {
+            *options[k].seen = given[k];
+        }
+    }
+    return true;
+}
+
+bool no_positional(const std::vector<const char*>& positional, std::string& reason) {
+    if (!positional.empty()) {
+        reason = std::string("unexpected argument \"") + positional[0] + "\"";
+        return false;
     }
     return true;
 }

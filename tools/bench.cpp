@@ -71,17 +71,13 @@ int tool_bench(int argc, char** argv) {
     const char* command = "bench";
     std::string scene;
     std::string seconds_text;
-    bool scene_seen = false;
     bool seconds_seen = false;
     std::vector<const char*> positional;
     std::string reason;
-    if (!parse_options(argc, argv,
-                       {{"scene", &scene, &scene_seen}, {"seconds", &seconds_text, &seconds_seen}},
-                       positional, reason)) {
+    if (!parse_options(argc, argv, {{"scene", &scene}, {"seconds", &seconds_text, &seconds_seen}},
+                       positional, reason) ||
+        !no_positional(positional, reason)) {
         return tool_fail(command, reason);
-    }
-    if (!positional.empty()) {
-        return tool_fail(command, std::string("unexpected argument \"") + positional[0] + "\"");
     }
     double seconds = 5.0;
     if (seconds_seen && !parse_seconds(seconds_text.c_str(), seconds, reason)) {

@@ -10,10 +10,9 @@
 int tool_camera(int argc, char** argv) {
     const char* command = "camera";
     std::string scene;
-    bool scene_seen = false;
     std::vector<const char*> positional;
     std::string reason;
-    if (!parse_options(argc, argv, {{"scene", &scene, &scene_seen}}, positional, reason)) {
+    if (!parse_options(argc, argv, {{"scene", &scene}}, positional, reason)) {
         return tool_fail(command, reason);
     }
     std::vector<FrameTime> times;

@@ -16,10 +16,7 @@ static const char* const scene_file_name = "keys2.txt";
 static void report_picture(PictureRole role, const char* filename) {
     char text[512];
     bitmaptype picture{};
-    const std::int32_t result = bmp_load(filename, picture);
-    if (result != 1) {
-        picture_load_failure(role, filename, result, text, sizeof text);
-    } else if (picture_fits(role, filename, picture, text, sizeof text)) {
+    if (picture_load_checked(role, filename, picture, text, sizeof text) == SceneProblem::none) {
         char found[128];
         picture_describe(picture, found, sizeof found);
         std::snprintf(text, sizeof text, "the %s \"%s\" is %s: it fits", picture_role_name(role),
@@ -43,48 +40,55 @@ static void report_path(std::FILE* file, const SceneFileHead& head) {
     delete path;
 }
 
-static void report_scene_file() {
-    std::FILE* file = std::fopen(scene_file_name, "rt");
-    if (file == nullptr) {
-        std::printf("the scene file \"%s\" is missing or cannot be opened\n", scene_file_name);
-        report_picture(PictureRole::sky, "sky.BMP");
-        return;
-    }
-    SceneFileHead head;
+// Opens the scene file and reads its head, saying what it found. The file
+// when the head names the two maps, else null (and the file closed).
+static std::FILE* report_head(SceneFileHead& head) {
     SceneError error;
+    std::FILE* file = scene_file_open(scene_file_name, error);
+    if (file == nullptr) {
+        std::printf("%s\n", error.text);
+        return nullptr;
+    }
     if (scene_file_read_head(file, head, error) == 0) {
         std::printf("the scene file \"%s\": %s\n", scene_file_name, error.text);
-        report_picture(PictureRole::sky, "sky.BMP");
         std::fclose(file);
-        return;
+        return nullptr;
     }
     std::printf("the scene file \"%s\" names the colour map \"%s\" and the height map \"%s\"\n",
                 scene_file_name, head.colourmap, head.heightmap);
-    report_picture(PictureRole::colour_map, head.colourmap);
-    report_picture(PictureRole::height_map, head.heightmap);
-    report_picture(PictureRole::sky, "sky.BMP");
-    report_path(file, head);
-    std::fclose(file);
+    return file;
+}
+
+// The sky is reported whatever the scene file holds; the maps and the path
+// only when its head names them.
+static void report_scene_file() {
+    SceneFileHead head;
+    std::FILE* file = report_head(head);
+    if (file != nullptr) {
+        report_picture(PictureRole::colour_map, head.colourmap);
+        report_picture(PictureRole::height_map, head.heightmap);
+    }
+    report_picture(PictureRole::sky, sky_file_name);
+    if (file != nullptr) {
+        report_path(file, head);
+        std::fclose(file);
+    }
 }
 
 int tool_check(int argc, char** argv) {
     const char* command = "check";
     std::string scene;
-    bool scene_seen = false;
     std::vector<const char*> positional;
     std::string reason;
-    if (!parse_options(argc, argv, {{"scene", &scene, &scene_seen}}, positional, reason)) {
+    if (!parse_options(argc, argv, {{"scene", &scene}}, positional, reason) ||
+        !no_positional(positional, reason)) {
         return tool_fail(command, reason);
-    }
-    if (!positional.empty()) {
-        return tool_fail(command, std::string("unexpected argument \"") + positional[0] + "\"");
     }
     std::string entered;
     if (!enter_scene_dir(scene, entered, reason)) {
         return tool_fail(command, reason);
     }
     InitGraphic();
-    makesintab();
     std::printf("scene directory \"%s\"\n", entered.c_str());
     report_scene_file();
     SceneError error;

@@ -11,7 +11,8 @@ static constexpr int frame_width = 320;
 static constexpr int frame_height = 240;
 static constexpr std::size_t frame_pixels = frame_width * frame_height;
 
-void frame_raw_bytes(const std::uint16_t* frame, std::uint8_t* bytes) {
+// The 153600 bytes of a raw frame.
+static void frame_raw_bytes(const std::uint16_t* frame, std::uint8_t* bytes) {
     for (std::size_t i = 0; i < frame_pixels; ++i) {
         bytes[2 * i] = static_cast<std::uint8_t>(frame[i] & 0xFFu);
         bytes[2 * i + 1] = static_cast<std::uint8_t>(frame[i] >> 8);

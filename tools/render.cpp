@@ -10,16 +10,14 @@ int tool_render(int argc, char** argv) {
     std::string scene;
     std::string format;
     std::string out;
-    bool scene_seen = false;
     bool format_seen = false;
     bool out_seen = false;
     std::vector<const char*> positional;
     std::string reason;
-    if (!parse_options(argc, argv,
-                       {{"scene", &scene, &scene_seen},
-                        {"format", &format, &format_seen},
-                        {"out", &out, &out_seen}},
-                       positional, reason)) {
+    if (!parse_options(
+            argc, argv,
+            {{"scene", &scene}, {"format", &format, &format_seen}, {"out", &out, &out_seen}},
+            positional, reason)) {
         return tool_fail(command, reason);
     }
     if (!format_seen) {

@@ -52,15 +52,20 @@ struct OutputPattern {
 bool parse_output_pattern(const char* text, OutputPattern& pattern, std::string& reason);
 std::string output_name(const OutputPattern& pattern, std::size_t index);
 
-// Options of one subcommand: "--name VALUE" or "--name=VALUE". Anything
-// else that starts with "--" is an error; the rest are positional.
+// Options of one subcommand: "--name VALUE" or "--name=VALUE", each at most
+// once. Anything else that starts with "--" is an error; the rest are
+// positional.
 struct OptionDef {
-    const char* name;   // without the dashes
-    std::string* value; // receives the value; set to empty string when absent
-    bool* seen;
+    const char* name;     // without the dashes
+    std::string* value;   // receives the value; set to empty string when absent
+    bool* seen = nullptr; // when not null, set to whether the option was given
 };
 bool parse_options(int argc, char** argv, const std::vector<OptionDef>& options,
                    std::vector<const char*>& positional, std::string& reason);
+
+// For a command that takes no positional arguments: false with reason
+// naming the first one when there are any.
+bool no_positional(const std::vector<const char*>& positional, std::string& reason);
 
 // ---- Scenes (scenedir.cpp) -------------------------------------------------------
 
@@ -90,6 +95,3 @@ int tool_fail(const char* command, const std::string& message);
 // replication) or as raw little-endian RGB565, rows from the top down.
 bool write_frame_png(const std::string& path, const std::uint16_t* frame, std::string& reason);
 bool write_frame_raw(const std::string& path, const std::uint16_t* frame, std::string& reason);
-
-// The 153600 bytes of a raw frame.
-void frame_raw_bytes(const std::uint16_t* frame, std::uint8_t* bytes);
