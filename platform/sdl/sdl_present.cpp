@@ -143,6 +143,14 @@ static bool hand_over(HDC dc, const Picture& picture, const Span& source, const 
     return true;
 }
 
+// Counts the source from the top, cuts both rectangles to the picture and
+// hands the visible part over; false when nothing is to be drawn.
+static bool clip_and_hand_over(HDC dc, const Picture& picture, Span* source, Span destination) {
+    *source = source_from_top(picture, *source);
+    return clip_to_picture(picture, source, &destination) && within_screen_range(destination) &&
+           hand_over(dc, picture, *source, destination);
+}
+
 std::int32_t SetDIBitsToDevice(HDC dc, std::int32_t xDest, std::int32_t yDest, DWORD width,
                                DWORD height, std::int32_t xSrc, std::int32_t ySrc, UINT startScan,
                                UINT scanLines, const void* bits, const BITMAPINFO* info,
@@ -154,10 +162,8 @@ std::int32_t SetDIBitsToDevice(HDC dc, std::int32_t xDest, std::int32_t yDest, D
         width > INT32_MAX || height > INT32_MAX) {
         return 0;
     }
-    Span source = source_from_top(picture, {xSrc, ySrc, width, height});
-    Span destination{xDest, yDest, width, height};
-    if (!clip_to_picture(picture, &source, &destination) || !within_screen_range(destination) ||
-        !hand_over(dc, picture, source, destination)) {
+    Span source{xSrc, ySrc, width, height};
+    if (!clip_and_hand_over(dc, picture, &source, {xDest, yDest, width, height})) {
         return 0;
     }
     return picture.height;
@@ -173,10 +179,8 @@ std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::
         srcHeight <= 0 || destWidth <= 0 || destHeight <= 0) {
         return 0;
     }
-    Span source = source_from_top(picture, {xSrc, ySrc, srcWidth, srcHeight});
-    Span destination{xDest, yDest, destWidth, destHeight};
-    if (!clip_to_picture(picture, &source, &destination) || !within_screen_range(destination) ||
-        !hand_over(dc, picture, source, destination)) {
+    Span source{xSrc, ySrc, srcWidth, srcHeight};
+    if (!clip_and_hand_over(dc, picture, &source, {xDest, yDest, destWidth, destHeight})) {
         return 0;
     }
     return static_cast<std::int32_t>(source.height);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <strings.h>
 #include <thread>
 
 namespace {
@@ -131,6 +132,27 @@ bool layer_on_video_thread() {
     return videoRunning.load() && videoThread.load() == std::this_thread::get_id();
 }
 
+// Marks the window dead (its device context draws nothing more) and frees
+// what it held. The record itself stays. Main thread.
+static void let_window_go(LayerWindow* window) {
+    {
+        std::lock_guard<std::mutex> guard(window->lock);
+        window->alive = false;
+        window->dcTaken = 0;
+        std::vector<std::uint16_t>().swap(window->handover.pixels);
+        window->handover.sequence = 0;
+    }
+    layer_release_presentation(window);
+    if (window->renderer != nullptr) {
+        SDL_DestroyRenderer(window->renderer);
+        window->renderer = nullptr;
+    }
+    if (window->sdlWindow != nullptr) {
+        SDL_DestroyWindow(window->sdlWindow);
+        window->sdlWindow = nullptr;
+    }
+}
+
 void layer_shut_down() {
     if (!layer_on_video_thread()) {
         return;
@@ -138,20 +160,7 @@ void layer_shut_down() {
     std::vector<LayerWindow*> windows;
     layer_list_windows(&windows);
     for (LayerWindow* window : windows) {
-        {
-            std::lock_guard<std::mutex> guard(window->lock);
-            window->alive = false;
-            window->dcTaken = 0;
-        }
-        layer_release_presentation(window);
-        if (window->renderer != nullptr) {
-            SDL_DestroyRenderer(window->renderer);
-            window->renderer = nullptr;
-        }
-        if (window->sdlWindow != nullptr) {
-            SDL_DestroyWindow(window->sdlWindow);
-            window->sdlWindow = nullptr;
-        }
+        let_window_go(window);
     }
     std::lock_guard<std::mutex> guard(videoLock);
     videoRunning = false;
@@ -216,23 +225,13 @@ void layer_list_windows(std::vector<LayerWindow*>* windows) {
 
 // ---- Classes, resources, stock objects, metrics -----------------------------------
 
-static bool same_class_name(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return i == a.size() && b[i] == '\0';
-}
-
 static const WindowClass* find_class(LPCSTR name) {
     if (name == nullptr) {
         return nullptr;
     }
     for (const WindowClass& c : classes) {
-        if (same_class_name(c.name, name)) {
+        // Class names match whatever their case.
+        if (strcasecmp(c.name.c_str(), name) == 0) {
             return &c;
         }
     }
@@ -325,13 +324,16 @@ static Geometry geometry_for(DWORD style, DWORD exStyle, std::int32_t x, std::in
     Geometry g{};
     g.clientWidth = clamp_client(std::int64_t{width} - 2 * frame);
     g.clientHeight = clamp_client(std::int64_t{height} - top - frame);
-    g.clientX = x == CW_USEDEFAULT ? static_cast<std::int32_t>(SDL_WINDOWPOS_UNDEFINED)
-                                   : static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                         std::int64_t{x} + frame, -largestClient, largestClient));
     // As on the platform, y means nothing when x is CW_USEDEFAULT.
-    g.clientY = x == CW_USEDEFAULT ? static_cast<std::int32_t>(SDL_WINDOWPOS_UNDEFINED)
-                                   : static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                         std::int64_t{y} + top, -largestClient, largestClient));
+    auto place = [x](std::int32_t outer, std::int32_t inset) {
+        if (x == CW_USEDEFAULT) {
+            return static_cast<std::int32_t>(SDL_WINDOWPOS_UNDEFINED);
+        }
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(std::int64_t{outer} + inset, -largestClient, largestClient));
+    };
+    g.clientX = place(x, frame);
+    g.clientY = place(y, top);
 
     g.flags = SDL_WINDOW_HIDDEN;
     if ((style & WS_THICKFRAME) != 0) {
@@ -498,16 +500,5 @@ void layer_destroy_window(LayerWindow* window) {
     window->visible = false;
     // The window still exists while its procedure handles WM_DESTROY.
     window->procedure(layer_handle(window), WM_DESTROY, 0, 0);
-    {
-        std::lock_guard<std::mutex> guard(window->lock);
-        window->alive = false;
-        window->dcTaken = 0;
-        std::vector<std::uint16_t>().swap(window->handover.pixels);
-        window->handover.sequence = 0;
-    }
-    layer_release_presentation(window);
-    SDL_DestroyRenderer(window->renderer);
-    window->renderer = nullptr;
-    SDL_DestroyWindow(window->sdlWindow);
-    window->sdlWindow = nullptr;
+    let_window_go(window);
 }

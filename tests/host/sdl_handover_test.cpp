@@ -2,6 +2,7 @@
 // under SDL's dummy video driver. Meant for ThreadSanitizer as much as for
 // its own checks: every shown frame is one whole frame, never parts of two.
 #include "platform/sdl/sdl_layer.h"
+#include "tests/host/sdl_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,10 @@ constexpr std::int32_t frameHeight = 240;
 // Full or empty channels: every widening shows them the same.
 constexpr std::uint16_t colours[] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
 
-struct Description {
-    BITMAPINFOHEADER header{};
-    DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
-};
-
 struct RenderThread {
     HWND window = nullptr;
     HDC dc = nullptr;
-    Description description;
+    Description description = describe(frameWidth, -frameHeight);
     std::vector<std::uint16_t> frame = std::vector<std::uint16_t>(frameWidth * frameHeight);
     std::atomic<long> frames{0};
     std::atomic<bool> postNow{false};
@@ -65,8 +61,7 @@ void draw_frames(void* arg) {
     for (std::size_t n = 0;; ++n) {
         std::fill(r->frame.begin(), r->frame.end(), colours[n % 4]);
         SetDIBitsToDevice(r->dc, 0, 0, frameWidth, frameHeight, 0, 0, 0, frameHeight,
-                          r->frame.data(), reinterpret_cast<const BITMAPINFO*>(&r->description),
-                          DIB_RGB_COLORS);
+                          r->frame.data(), info(r->description), DIB_RGB_COLORS);
         r->frames.fetch_add(1);
         if (posted) {
             ++r->framesAfterPost;
@@ -96,12 +91,6 @@ TEST(SdlHandover, PresentedFramesAreWholeWhileTheMainThreadSleepsAndWaits) {
     r.window = make_window(WS_SYSMENU, 320 + 6, 240 + 19 + 6); // client 320 x 240
     ASSERT_NE(r.window, nullptr);
     r.dc = GetDC(r.window);
-    r.description.header.biSize = 40;
-    r.description.header.biWidth = frameWidth;
-    r.description.header.biHeight = -frameHeight;
-    r.description.header.biPlanes = 1;
-    r.description.header.biBitCount = 16;
-    r.description.header.biCompression = BI_BITFIELDS;
 
     HANDLE thread = _beginthread(draw_frames, 1048576, &r);
     ASSERT_NE(thread, nullptr);

@@ -2,6 +2,7 @@
 // bitmap output as it lands in the client area, messages and key
 // translation, and the window's destruction.
 #include "platform/sdl/sdl_layer.h"
+#include "tests/host/sdl_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,28 +54,6 @@ HWND make_window(DWORD style, DWORD exStyle, std::int32_t x, std::int32_t y, std
 
 HWND make_fixed_window() {
     return make_window(WS_SYSMENU, 0, CW_USEDEFAULT, CW_USEDEFAULT, 320, 19 + 240 - 1);
-}
-
-// The frame description the demo hands to the bitmap output.
-struct Description {
-    BITMAPINFOHEADER header{};
-    DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
-};
-static_assert(sizeof(Description) == 52);
-
-Description describe(std::int32_t width, std::int32_t height) {
-    Description d;
-    d.header.biSize = 40;
-    d.header.biWidth = width;
-    d.header.biHeight = height;
-    d.header.biPlanes = 1;
-    d.header.biBitCount = 16;
-    d.header.biCompression = BI_BITFIELDS;
-    return d;
-}
-
-const BITMAPINFO* info(const Description& d) {
-    return reinterpret_cast<const BITMAPINFO*>(&d);
 }
 
 // Every pixel of the test picture tells where it came from.
