@@ -58,19 +58,6 @@ float float_from_int32(std::int32_t value) {
     return value < 0 ? -converted : converted;
 }
 
-std::int32_t int32_from_float(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483648.0f) {
-        return 2147483647;
-    }
-    if (value <= -2147483648.0f) {
-        return -2147483647;
-    }
-    return static_cast<std::int32_t>(value);
-}
-
 std::int32_t int32_from_double(double value) {
     if (std::isnan(value)) {
         return 0;
@@ -84,14 +71,17 @@ std::int32_t int32_from_double(double value) {
     return static_cast<std::int32_t>(value);
 }
 
+// Widening to double is exact, and the limits are the same.
+std::int32_t int32_from_float(float value) {
+    return int32_from_double(value);
+}
+
 std::uint32_t uint32_from_time(float t) {
     const double whole = std::floor(static_cast<double>(t));
-    if (whole >= 0.0 && whole < 4294967296.0) {
-        return static_cast<std::uint32_t>(whole);
-    }
-    // A negative time counts back from 2^32, as an unsigned tick wraps.
-    if (whole < 0.0 && whole > -4294967296.0) {
-        return static_cast<std::uint32_t>(whole + 4294967296.0);
+    // Within +-2^32 the floor is an exact 64-bit integer, and its low 32 bits
+    // count a negative time back from 2^32, as an unsigned tick wraps.
+    if (whole > -4294967296.0 && whole < 4294967296.0) {
+        return static_cast<std::uint32_t>(static_cast<std::int64_t>(whole));
     }
     return 2147483648u; // also NaN
 }

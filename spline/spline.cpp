@@ -6,6 +6,7 @@
 
 #include "spline/conversions.h"
 
+#include <algorithm>
 #include <new>
 
 static constexpr std::uint32_t empty_slot_time = 4294967295u;
@@ -147,15 +148,6 @@ void CardinalSpline::quicksort(std::uint32_t lo, std::uint32_t hi) {
     }
 }
 
-static bool all_times_below_2_pow_31(const SplineKey* keys, std::uint32_t count) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (keys[i].time >= 2147483648u) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void CardinalSpline::prepare() {
     if (numkeys == 0) {
         return;
@@ -173,8 +165,9 @@ void CardinalSpline::prepare() {
         keys[last].tangents[k] = 0.0f;
     }
     // With the times below 2^31 the signed order of the sort is also the
-    // unsigned order of the lookup, which the binary search relies on.
-    searchable = all_times_below_2_pow_31(keys, numkeys);
+    // unsigned order of the lookup, which the binary search relies on. A time
+    // of 2^31 or more is negative as signed, so it would have sorted first.
+    searchable = signed_time(keys[0]) >= 0;
 }
 
 // The first i with time[i] <= tick < time[i + 1], or count - 1 if none.
@@ -193,20 +186,13 @@ static std::uint32_t find_segment_by_scan(const SplineKey* keys, std::uint32_t c
 // than tick. Equal times never form the segment, as in the scan.
 static std::uint32_t find_segment_by_search(const SplineKey* keys, std::uint32_t count,
                                             std::uint32_t tick) {
-    std::uint32_t lo = 0;
-    std::uint32_t hi = count;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (keys[mid].time <= tick) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    if (lo == 0 || lo == count) {
+    const SplineKey* later =
+        std::upper_bound(keys, keys + count, tick,
+                         [](std::uint32_t time, const SplineKey& key) { return time < key.time; });
+    if (later == keys || later == keys + count) {
         return count - 1;
     }
-    return lo - 1;
+    return static_cast<std::uint32_t>(later - keys) - 1;
 }
 
 static void interpolate(const SplineKey& from, const SplineKey& to, std::uint32_t tick,
