@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <strings.h>
 
 using recording::as_arg;
 
@@ -36,7 +37,11 @@ std::vector<Window> windows;
 std::deque<QueuedMessage> queue;
 bool quitPending = false;
 std::int32_t quitCode = 0;
-std::map<std::int32_t, std::int32_t> metrics;
+std::map<std::int32_t, std::int32_t> default_metrics() {
+    return {{SM_CXSCREEN, 1024}, {SM_CYSCREEN, 768}, {SM_CYCAPTION, 19}, {SM_CXBORDER, 1},
+            {SM_CYBORDER, 1},    {SM_CXFRAME, 4},    {SM_CYFRAME, 4}};
+}
+std::map<std::int32_t, std::int32_t> metrics = default_metrics();
 bool windowCreationFails = false;
 bool threadStartFails = false;
 void (*probe)(std::string_view) = nullptr;
@@ -47,22 +52,6 @@ std::array<char, tokenCount> dcTokens;
 std::array<char, 8> stockTokens;
 
 } // namespace
-
-static void set_default_metrics() {
-    metrics = {{SM_CXSCREEN, 1024}, {SM_CYSCREEN, 768}, {SM_CYCAPTION, 19}, {SM_CXBORDER, 1},
-               {SM_CYBORDER, 1},    {SM_CXFRAME, 4},    {SM_CYFRAME, 4}};
-}
-
-static bool names_equal(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (ca != cb) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
 
 // Starts every call of this file: the probe, run outside the lock so that it
 // may make calls of its own, then the log entry.
@@ -112,7 +101,7 @@ void reset_window_state() {
     queue.clear();
     quitPending = false;
     quitCode = 0;
-    set_default_metrics();
+    metrics = default_metrics();
     windowCreationFails = false;
     threadStartFails = false;
     probe = nullptr;
@@ -120,9 +109,6 @@ void reset_window_state() {
 
 void set_system_metric(std::int32_t index, std::int32_t value) {
     std::lock_guard<std::mutex> guard(stateLock);
-    if (metrics.empty()) {
-        set_default_metrics();
-    }
     metrics[index] = value;
 }
 
@@ -204,9 +190,6 @@ HGDIOBJ GetStockObject(std::int32_t object) {
 std::int32_t GetSystemMetrics(std::int32_t index) {
     log_call("GetSystemMetrics", {as_arg(index)});
     std::lock_guard<std::mutex> guard(stateLock);
-    if (metrics.empty()) {
-        set_default_metrics();
-    }
     auto found = metrics.find(index);
     return found == metrics.end() ? 0 : found->second;
 }
@@ -216,7 +199,8 @@ static WNDPROC class_procedure(LPCSTR className) {
         return nullptr;
     }
     for (const recording::ClassRecord& c : classes) {
-        if (names_equal(c.className.c_str(), className)) {
+        // As Win32 does, class names match whatever their case.
+        if (strcasecmp(c.className.c_str(), className) == 0) {
             return c.fields.lpfnWndProc;
         }
     }
