@@ -20,7 +20,6 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -121,9 +120,17 @@ struct BadScene {
     const char* reason;
 };
 
+bool is_broken(const BadScene& scene) {
+    return scene.reason[0] != '\0';
+}
+
 // Names the case in test output instead of its bytes.
 void PrintTo(const BadScene& scene, std::ostream* out) {
     *out << scene.name;
+}
+
+std::string case_name(const ::testing::TestParamInfo<BadScene>& param) {
+    return param.param.name;
 }
 
 const std::string long_name(80, 'n');
@@ -389,7 +396,7 @@ class BadInput : public ::testing::TestWithParam<BadScene> {
         all_before = listing(root.path);
     }
 
-    bool broken() const { return GetParam().reason[0] != '\0'; }
+    bool broken() const { return is_broken(GetParam()); }
 
     // The outcome every program must show: no fault, the right exit code,
     // the scene directory as it was and, for a broken scene, no file written
@@ -442,10 +449,7 @@ TEST_P(BadInput, RenderRefusesAndWritesNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, BadInput, ::testing::ValuesIn(bad_scenes),
-                         [](const ::testing::TestParamInfo<BadScene>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Scenes, BadInput, ::testing::ValuesIn(bad_scenes), case_name);
 
 #ifdef KORVENT_DEMO
 // The demo reads its scene from the working directory and, when the scene is
@@ -463,17 +467,14 @@ TEST_P(BrokenSceneDemo, EndsSilentlyWithCodeOne) {
 std::vector<BadScene> broken_scenes() {
     std::vector<BadScene> broken;
     for (const BadScene& scene : bad_scenes) {
-        if (scene.reason[0] != '\0') {
+        if (is_broken(scene)) {
             broken.push_back(scene);
         }
     }
     return broken;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, BrokenSceneDemo, ::testing::ValuesIn(broken_scenes()),
-                         [](const ::testing::TestParamInfo<BadScene>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Scenes, BrokenSceneDemo, ::testing::ValuesIn(broken_scenes()), case_name);
 #endif
 
 } // namespace

@@ -20,11 +20,6 @@ static std::uint32_t le32(const std::uint8_t* at) {
     return le16(at) | le16(at + 2) << 16;
 }
 
-static bool record_is_zero(const bitmaptype& bmp) {
-    return bmp.width == 0 && bmp.height == 0 && bmp.bpp == 0 && bmp.pitch == 0 &&
-           bmp.pixels == nullptr && bmp.palette == nullptr;
-}
-
 // What a loaded record must hold according to the file's headers.
 struct Expected {
     std::int32_t width;

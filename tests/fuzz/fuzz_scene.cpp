@@ -8,16 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
-
-static bool record_is_zero(const bitmaptype& bmp) {
-    return bmp.width == 0 && bmp.height == 0 && bmp.bpp == 0 && bmp.pitch == 0 &&
-           bmp.pixels == nullptr && bmp.palette == nullptr;
-}
 
 static bool nothing_loaded() {
     return record_is_zero(colormapbmp) && record_is_zero(heightmapbmp) &&
@@ -102,7 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 static void load_and_draw(const std::vector<std::string_view>& parts) {
     for (std::size_t i = 0; i < scene_file_parts; ++i) {
-        fuzz_remove_file(scene_part_names[i]);
+        std::remove(scene_part_names[i]);
         if (i < parts.size() && !parts[i].empty()) {
             FUZZ_CHECK(fuzz_write_file(scene_part_names[i], scene_part_file(parts[i])));
         }

@@ -1,11 +1,14 @@
 #include "tests/fuzz/fuzz_support.h"
 
+#include "bmpload/bmpload.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 bool fuzz_input_accepted = false;
@@ -20,20 +23,9 @@ void fuzz_check(bool cond, const char* what, const char* file, int line) {
 
 static std::string scratch_dir_path;
 
-// The scratch directory holds only flat files that the targets wrote.
 static void remove_scratch_dir() {
-    DIR* dir = opendir(scratch_dir_path.c_str());
-    if (dir == nullptr) {
-        return;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            unlink((scratch_dir_path + "/" + name).c_str());
-        }
-    }
-    closedir(dir);
-    rmdir(scratch_dir_path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_dir_path, ignored);
 }
 
 static std::string make_scratch_dir() {
@@ -69,8 +61,9 @@ bool fuzz_write_file(const std::string& path, std::string_view bytes) {
     return ok;
 }
 
-void fuzz_remove_file(const std::string& path) {
-    unlink(path.c_str());
+bool record_is_zero(const bitmaptype& bmp) {
+    return bmp.width == 0 && bmp.height == 0 && bmp.bpp == 0 && bmp.pitch == 0 &&
+           bmp.pixels == nullptr && bmp.palette == nullptr;
 }
 
 std::vector<std::string_view> split_scene_input(std::string_view input) {

@@ -1,6 +1,7 @@
 // Shared by the fuzz targets, their replay driver and the seed maker: a private
 // scratch directory, whole-file writes, the check that turns a broken promise
-// into a crash the fuzzer keeps, and the scene input's layout.
+// into a crash the fuzzer keeps, the empty picture record, and the scene
+// input's layout.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,11 @@ const std::string& fuzz_scratch_dir();
 
 // Writes bytes as the whole content of path; false when it cannot.
 bool fuzz_write_file(const std::string& path, std::string_view bytes);
-// Removes path if it exists.
-void fuzz_remove_file(const std::string& path);
+
+struct bitmaptype;
+// Whether the record owns nothing: every field zero, both pointers null (as
+// before a load, after a refused one and after bmp_free).
+bool record_is_zero(const bitmaptype& bmp);
 
 // One scene input is its files one after the other, each part separated from
 // the next by scene_part_marker:
