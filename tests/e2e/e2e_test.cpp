@@ -117,10 +117,12 @@ class EndToEnd : public ::testing::Test {
         ASSERT_EQ(done, 0) << "xdotool key " << key;
     }
 
-    // Ends the run with a key press and expects code 0 within a second.
+    // Ends the run with a key press and expects code 0 within a second of
+    // the key reaching the server (xdotool's own start-up, which a loaded
+    // machine can stretch, is not the program's time).
     void end_with_key() {
-        auto pressed = Clock::now();
         press("space");
+        auto pressed = Clock::now();
         std::optional<int> code = e2e::wait_exit(demo, 1000);
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
         ASSERT_TRUE(code.has_value()) << "still running a second after the key press";
