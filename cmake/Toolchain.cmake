@@ -24,4 +24,5 @@ if(KORVENT_SANITIZE)
   add_link_options(-fsanitize=${KORVENT_SANITIZE})
 endif()
 
+# Every include is written from the repository root: #include "spline/spline.h".
 include_directories(${PROJECT_SOURCE_DIR})
