@@ -1,9 +1,6 @@
 // Presentation of a finished frame in the window.
 #include "demosys/demosys.h"
 
-static constexpr std::int32_t frame_width = 320;
-static constexpr std::int32_t frame_height = 240;
-
 // No device context (none taken yet, or released at shutdown) or no frame
 // description: nothing to present to, and no platform call at all.
 void BlitGraphic(const std::uint16_t* bits) {

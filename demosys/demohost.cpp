@@ -6,8 +6,6 @@ HANDLE ThreadHandle = nullptr;
 
 static constexpr UINT renderThreadStackSize = 1048576;
 static constexpr DWORD messageSleepMilliseconds = 40;
-static constexpr std::int32_t frameWidth = 320;
-static constexpr std::int32_t frameHeight = 240;
 static constexpr std::uintptr_t iconResource = 101;
 static constexpr std::uintptr_t cursorResource = 102;
 
@@ -31,10 +29,10 @@ std::int32_t InitDemoWindow(std::int32_t showCommand, HINSTANCE instance) {
 
     std::int32_t x = CW_USEDEFAULT;
     std::int32_t y = CW_USEDEFAULT;
-    std::int32_t width = frameWidth;
+    std::int32_t width = frame_width;
     // The platform gives an overlapped window a title bar of its own.
     std::int32_t height =
-        GetSystemMetrics(SM_CYCAPTION) + frameHeight - GetSystemMetrics(SM_CYBORDER);
+        GetSystemMetrics(SM_CYCAPTION) + frame_height - GetSystemMetrics(SM_CYBORDER);
     DWORD style = WS_SYSMENU;
     DWORD exStyle = 0;
     if (Fenster_Modus == 1) {

@@ -23,6 +23,13 @@
 #include <atomic>
 #include <cstdint>
 
+// ---- The frame -------------------------------------------------------------
+
+// The frame buffer every frame is drawn into and presented from: 320 x 240
+// RGB565 pixels, rows from the top down, 320 pixels a row without gaps.
+inline constexpr std::int32_t frame_width = 320;
+inline constexpr std::int32_t frame_height = 240;
+
 // ---- Colour encoding -----------------------------------------------------
 
 // RGB565 pixel of three intensities, each clamped to 0..255 first, the low

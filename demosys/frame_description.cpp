@@ -17,8 +17,8 @@ static void put_mask(unsigned char* block, std::size_t index, DWORD mask) {
 static void fill_frame_description(unsigned char* block) {
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = 320;
-    header.biHeight = -240; // top-down: the first row in memory is the top row
+    header.biWidth = frame_width;
+    header.biHeight = -frame_height; // top-down: the first row in memory is the top row
     header.biPlanes = 1;
     header.biBitCount = 16;
     header.biCompression = BI_BITFIELDS;

@@ -2,13 +2,13 @@
 // 8 bits by repeating its top bits, so black stays 0 and white becomes 255.
 #include "tools/tool.h"
 
+#include "demosys/demosys.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
 
-static constexpr int frame_width = 320;
-static constexpr int frame_height = 240;
 static constexpr std::size_t frame_pixels = frame_width * frame_height;
 
 // The 153600 bytes of a raw frame.

@@ -8,6 +8,8 @@
 // on.
 #include "voxel/voxel.h"
 
+#include "demosys/demosys.h"
+
 #include "spline/conversions.h"
 
 std::int32_t xpos = 8388608;
@@ -16,8 +18,6 @@ std::int32_t zpos = 11796480;
 std::int32_t drehwinkel = 1024;
 std::int32_t neigung = 80;
 
-static constexpr std::int32_t screen_width = 320;
-static constexpr std::int32_t screen_height = 240;
 static constexpr std::int32_t band_rows = 40;
 static constexpr std::int32_t sky_pitch = 512;
 static constexpr std::uint32_t rise_per_row = 1536;
@@ -58,8 +58,8 @@ void Lenkung(std::int32_t t) {
 
 void ZeichneHimmel(std::int32_t horizon) {
     std::int32_t rows = as_signed(as_unsigned(horizon) - as_unsigned(band_rows));
-    if (rows >= screen_height) {
-        rows = screen_height;
+    if (rows >= frame_height) {
+        rows = frame_height;
     } else if (rows < 0) {
         rows = 0;
     }
@@ -69,20 +69,19 @@ void ZeichneHimmel(std::int32_t horizon) {
     for (std::int32_t r = 0; r < rows; ++r) {
         // Sky row 254 lands directly above the band.
         const std::uint8_t* skyrow = sky + (255 - rows + r) * sky_pitch;
-        std::uint16_t* line = screen + r * screen_width;
-        for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(screen_width); ++c) {
+        std::uint16_t* line = screen + r * frame_width;
+        for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(frame_width); ++c) {
             line[c] = palette[skyrow[(x0 + c) & 511u]];
         }
     }
-    const std::int32_t band_end =
-        rows + band_rows < screen_height ? rows + band_rows : screen_height;
-    for (std::int32_t i = rows * screen_width; i < band_end * screen_width; ++i) {
+    const std::int32_t band_end = rows + band_rows < frame_height ? rows + band_rows : frame_height;
+    for (std::int32_t i = rows * frame_width; i < band_end * frame_width; ++i) {
         screen[i] = white;
     }
 }
 
 void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std::int32_t ystep) {
-    std::int32_t p = (screen_height - 1) * screen_width + column;
+    std::int32_t p = (frame_height - 1) * frame_width + column;
     std::uint32_t z = as_unsigned(zpos);
     std::uint32_t slope = (as_unsigned(horizon) - 239u) * rise_per_row;
     std::uint32_t rx = as_unsigned(xpos) << 8;
@@ -102,10 +101,10 @@ void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std:
                 screen[p] = colour;
                 slope += rise_per_row;
                 z += as_unsigned(d);
-                if (p < screen_width) {
+                if (p < frame_width) {
                     return; // the column's top pixel is written
                 }
-                p -= screen_width;
+                p -= frame_width;
             } while (as_signed(z) < h);
         }
         ++s;
@@ -115,7 +114,7 @@ void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std:
 void ZeichneVoxel(float t) {
     Lenkung(int32_from_float(t));
     ZeichneHimmel(sky_horizon_row(neigung, zpos));
-    for (std::int32_t i = 0; i < screen_width; ++i) {
+    for (std::int32_t i = 0; i < frame_width; ++i) {
         const std::uint32_t a = as_unsigned(column_angle(i)) + as_unsigned(drehwinkel);
         const std::uint32_t cosine = as_unsigned(sintab[(a + 1024u) & 4095u]);
         const std::uint32_t sine = as_unsigned(sintab[a & 4095u]);

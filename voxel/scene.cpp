@@ -3,6 +3,8 @@
 // demo's loadmaps ends the process on it, silently.
 #include "voxel/voxel.h"
 
+#include "demosys/demosys.h"
+
 #include "voxel/scenecheck.h"
 #include "voxel/scenefile.h"
 
@@ -18,7 +20,7 @@ std::uint8_t* heightmap = nullptr;
 CardinalSpline* spline = nullptr;
 std::uint16_t* screen = nullptr;
 
-static constexpr std::size_t screen_pixels = 320 * 240;
+static constexpr auto screen_pixels = static_cast<std::size_t>(frame_width * frame_height);
 
 void scene_unload() {
     delete spline;
