@@ -1,13 +1,15 @@
 // Frame files. A PNG goes through libpng; each RGB565 channel is widened to
 // 8 bits by repeating its top bits, so black stays 0 and white becomes 255.
+// Both are encoded in memory and written whole through atomic_write_file, so
+// a failed write never leaves a cut-short frame.
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
+#include "tools/atomic_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <png.h>
+#include <vector>
 
 static constexpr std::size_t frame_pixels = frame_width * frame_height;
 
@@ -22,18 +24,7 @@ static void frame_raw_bytes(const std::uint16_t* frame, std::uint8_t* bytes) {
 bool write_frame_raw(const std::string& path, const std::uint16_t* frame, std::string& reason) {
     static std::uint8_t bytes[frame_pixels * 2];
     frame_raw_bytes(frame, bytes);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        reason = "cannot write \"" + path + "\": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        reason = "cannot write \"" + path + "\" completely";
-        return false;
-    }
-    return true;
+    return atomic_write_file(path, bytes, sizeof bytes, reason);
 }
 
 static std::uint8_t widen(std::uint32_t value, int bits) {
@@ -54,10 +45,20 @@ bool write_frame_png(const std::string& path, const std::uint16_t* frame, std::s
     image.width = frame_width;
     image.height = frame_height;
     image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb, frame_width * 3, nullptr) == 0) {
-        reason = "cannot write \"" + path + "\": " + image.message;
+    // The first call measures, the second encodes.
+    png_alloc_size_t size = 0;
+    std::vector<std::uint8_t> encoded;
+    bool made =
+        png_image_write_to_memory(&image, nullptr, &size, 0, rgb, frame_width * 3, nullptr) != 0;
+    if (made) {
+        encoded.resize(size);
+        made = png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb, frame_width * 3,
+                                         nullptr) != 0;
+    }
+    if (!made) {
+        reason = "cannot encode \"" + path + "\": " + image.message;
         png_image_free(&image);
         return false;
     }
-    return true;
+    return atomic_write_file(path, encoded.data(), size, reason);
 }

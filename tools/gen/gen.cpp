@@ -3,13 +3,13 @@
 // write the same bytes on every machine.
 #include "tools/gen/gen.h"
 
+#include "tools/atomic_file.h"
 #include "tools/gen/scene.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -92,25 +92,6 @@ static int parse_options(int argc, char** argv, GenOptions& options) {
     return 0;
 }
 
-static bool write_file(const std::filesystem::path& path, const void* data, std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "korvent-tool gen: cannot write %s: %s\n", path.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    bool ok = std::fwrite(data, 1, size, file) == size;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        std::fprintf(stderr, "korvent-tool gen: writing %s failed\n", path.c_str());
-    }
-    return ok;
-}
-
-static bool write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    return write_file(path, bytes.data(), bytes.size());
-}
-
 int tool_gen(int argc, char** argv) {
     GenOptions options;
     int parsed = parse_options(argc, argv, options);
@@ -140,23 +121,27 @@ int tool_gen(int argc, char** argv) {
         std::uint8_t v = static_cast<std::uint8_t>(i);
         grey[i] = {v, v, v};
     }
-    std::error_code error;
-    const std::filesystem::path out(options.out);
-    std::filesystem::create_directories(out, error);
-    if (error) {
-        std::fprintf(stderr, "korvent-tool gen: cannot create %s: %s\n", options.out.c_str(),
-                     error.message().c_str());
-        return 1;
-    }
+    // The scene appears whole or not at all; a scene already in the folder
+    // stays as it was until the new one is complete.
     const std::string keys = encode_keys(colour_map_name, height_map_name, path);
-    bool ok = write_bytes(out / colour_map_name,
-                          encode_bmp8(map_size, map_size, colour_cells.data(), colour_palette));
-    ok = ok && write_bytes(out / height_map_name,
-                           encode_bmp8(map_size, map_size, terrain.height.data(), grey));
-    ok = ok && write_bytes(out / "sky.BMP",
-                           encode_bmp8(sky_width, sky_rows, sky_pixels.data(), sky_palette));
-    ok = ok && write_file(out / "keys2.txt", keys.data(), keys.size());
+    const std::vector<std::uint8_t> colour_bmp =
+        encode_bmp8(map_size, map_size, colour_cells.data(), colour_palette);
+    const std::vector<std::uint8_t> height_bmp =
+        encode_bmp8(map_size, map_size, terrain.height.data(), grey);
+    const std::vector<std::uint8_t> sky_bmp =
+        encode_bmp8(sky_width, sky_rows, sky_pixels.data(), sky_palette);
+    AtomicFolder folder;
+    const bool ok =
+        atomic_folder_begin(folder, options.out, reason) &&
+        atomic_folder_write(folder, colour_map_name, colour_bmp.data(), colour_bmp.size(),
+                            reason) &&
+        atomic_folder_write(folder, height_map_name, height_bmp.data(), height_bmp.size(),
+                            reason) &&
+        atomic_folder_write(folder, "sky.BMP", sky_bmp.data(), sky_bmp.size(), reason) &&
+        atomic_folder_write(folder, "keys2.txt", keys.data(), keys.size(), reason) &&
+        atomic_folder_commit(folder, reason);
     if (!ok) {
+        std::fprintf(stderr, "korvent-tool gen: %s\n", reason.c_str());
         return 1;
     }
     ClearanceReport report = check_clearance(terrain.height, path, nullptr, nullptr);
