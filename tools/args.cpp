@@ -9,6 +9,21 @@
 #include <cstdlib>
 #include <cstring>
 
+const OptionSpec scene_option = {"scene", "DIR",
+                                 "the scene directory: keys2.txt, the two maps it\n"
+                                 "names and sky.BMP, looked up in it as the demo looks\n"
+                                 "them up in its working directory (default: the\n"
+                                 "bundled scene, <the tool's directory>/../../scenes/\n"
+                                 "default when that holds a keys2.txt, else\n"
+                                 "scenes/default of the source tree)"};
+
+const char* const time_operand_help =
+    "TIME: milliseconds since the flight began, a decimal that may have a sign and a\n"
+    "fraction (1500, 12.25, -40), or a range START:END:STEP of such decimals with\n"
+    "STEP above 0, meaning START + k * STEP for k = 0, 1, 2, ... up to and including\n"
+    "END when it is reached (each value computed from k in double precision, not by\n"
+    "adding steps). At most 1000000 times in all.\n";
+
 // [+-] digits [. digits], at least one digit.
 static bool is_decimal(const std::string& text) {
     std::size_t i = 0;
@@ -116,16 +131,12 @@ bool parse_time_argument(const char* text, std::vector<FrameTime>& times, std::s
     return true;
 }
 
-bool parse_time_arguments(const std::vector<const char*>& positional, std::vector<FrameTime>& times,
+bool parse_time_arguments(const std::vector<const char*>& operands, std::vector<FrameTime>& times,
                           std::string& reason) {
-    for (const char* argument : positional) {
+    for (const char* argument : operands) {
         if (!parse_time_argument(argument, times, reason)) {
             return false;
         }
-    }
-    if (times.empty()) {
-        reason = "give at least one TIME in milliseconds";
-        return false;
     }
     return true;
 }
@@ -201,62 +212,4 @@ std::string output_name(const OutputPattern& pattern, std::size_t index) {
         digits.insert(0, static_cast<std::size_t>(pattern.width) - digits.size(), fill);
     }
     return pattern.before + digits + pattern.after;
-}
-
-bool parse_options(int argc, char** argv, const std::vector<OptionDef>& options,
-                   std::vector<const char*>& positional, std::string& reason) {
-    std::vector<bool> given(options.size(), false);
-    for (const OptionDef& option : options) {
-        option.value->clear();
-    }
-    bool options_ended = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (options_ended || argument.rfind("--", 0) != 0) {
-            positional.push_back(argv[i]);
-            continue;
-        }
-        if (argument == "--") {
-            options_ended = true;
-            continue;
-        }
-        const std::size_t equals = argument.find('=');
-        const std::string name =
-            argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        std::size_t match = 0;
-        while (match < options.size() && name != options[match].name) {
-            ++match;
-        }
-        if (match == options.size()) {
-            reason = "unknown option \"" + argument + "\" (see korvent-tool --help)";
-            return false;
-        }
-        if (given[match]) {
-            reason = "the option --" + name + " is given twice";
-            return false;
-        }
-        if (equals != std::string::npos) {
-            *options[match].value = argument.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            *options[match].value = argv[++i];
-        } else {
-            reason = "the option --" + name + " needs a value";
-            return false;
-        }
-        given[match] = true;
-    }
-    for (std::size_t k = 0; k < options.size(); ++k) {
-        if (options[k].seen != nullptr) {
-            *options[k].seen = given[k];
-        }
-    }
-    return true;
-}
-
-bool no_positional(const std::vector<const char*>& positional, std::string& reason) {
-    if (!positional.empty()) {
-        reason = std::string("unexpected argument \"") + positional[0] + "\"";
-        return false;
-    }
-    return true;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 
 static constexpr int bench_runs = 5;
 static constexpr int flight_points = 256;
@@ -67,25 +68,38 @@ static double median_rate(RunRate (&rates)[bench_runs]) {
     return rates[bench_runs / 2].per_second;
 }
 
+static const OptionSpec bench_options[] = {
+    scene_option,
+    {"seconds", "S",
+     "the whole time it takes in seconds, half for frames\n"
+     "and half for the camera (default 5, at most 3600)"},
+};
+
+const OptionCommand bench_command = {
+    .name = "korvent-tool bench",
+    .summary = "Measures how fast frames are drawn headless and the camera is sampled.",
+    .options = bench_options,
+    .option_count = std::size(bench_options),
+    .description = "Draws frames headless at times spread over the whole flight and prints\n"
+                   "frames per second and microseconds per frame, then the same for the\n"
+                   "camera sampling alone; each figure is the median of 5 runs.\n",
+};
+
 int tool_bench(int argc, char** argv) {
-    const char* command = "bench";
-    std::string scene;
-    std::string seconds_text;
-    bool seconds_seen = false;
-    std::vector<const char*> positional;
-    std::string reason;
-    if (!parse_options(argc, argv, {{"scene", &scene}, {"seconds", &seconds_text, &seconds_seen}},
-                       positional, reason) ||
-        !no_positional(positional, reason)) {
-        return tool_fail(command, reason);
+    OptionResults options;
+    int exit_code = 0;
+    if (!options_parse(bench_command, argc, argv, options, exit_code)) {
+        return exit_code;
     }
     double seconds = 5.0;
-    if (seconds_seen && !parse_seconds(seconds_text.c_str(), seconds, reason)) {
-        return tool_fail(command, reason);
+    std::string reason;
+    if (option_given(options, "seconds") &&
+        !parse_seconds(option_value(options, "seconds", ""), seconds, reason)) {
+        return options_usage_error(bench_command, reason);
     }
     std::string entered;
-    if (!load_scene_for_frames(scene, entered, reason)) {
-        return tool_fail(command, reason);
+    if (!load_scene_for_frames(option_value(options, "scene", ""), entered, reason)) {
+        return tool_fail(bench_command, reason);
     }
     float times[flight_points];
     flight_times(times);

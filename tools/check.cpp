@@ -10,6 +10,7 @@
 #include "voxel/voxel.h"
 
 #include <cstdio>
+#include <iterator>
 
 static const char* const scene_file_name = "keys2.txt";
 
@@ -75,18 +76,28 @@ static void report_scene_file() {
     }
 }
 
+static const OptionSpec check_options[] = {scene_option};
+
+const OptionCommand check_command = {
+    .name = "korvent-tool check",
+    .summary = "Says whether the demo would load the scene and, if not, what is wrong.",
+    .options = check_options,
+    .option_count = std::size(check_options),
+    .description = "Reports each file, each picture's depth, size and palette against what it\n"
+                   "must have, and the key list. Exit code 0 when the demo would load the scene,\n"
+                   "1 when not.\n",
+};
+
 int tool_check(int argc, char** argv) {
-    const char* command = "check";
-    std::string scene;
-    std::vector<const char*> positional;
-    std::string reason;
-    if (!parse_options(argc, argv, {{"scene", &scene}}, positional, reason) ||
-        !no_positional(positional, reason)) {
-        return tool_fail(command, reason);
+    OptionResults options;
+    int exit_code = 0;
+    if (!options_parse(check_command, argc, argv, options, exit_code)) {
+        return exit_code;
     }
     std::string entered;
-    if (!enter_scene_dir(scene, entered, reason)) {
-        return tool_fail(command, reason);
+    std::string reason;
+    if (!enter_scene_dir(option_value(options, "scene", ""), entered, reason)) {
+        return tool_fail(check_command, reason);
     }
     InitGraphic();
     std::printf("scene directory \"%s\"\n", entered.c_str());

@@ -78,7 +78,6 @@ bool load_scene_for_frames(const std::string& given, std::string& entered, std::
     return true;
 }
 
-int tool_fail(const char* command, const std::string& message) {
-    std::fprintf(stderr, "korvent-tool %s: %s\n", command, message.c_str());
-    return 1;
+int tool_fail(const OptionCommand& command, const std::string& message) {
+    return options_failure(command.name, message);
 }

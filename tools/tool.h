@@ -1,8 +1,11 @@
 // korvent-tool: the demo's own code without a window. Each subcommand is an
 // entry taking the arguments after the program name (argv[0] is the
-// subcommand's name) and returning the process's exit code: 0, or 1 after a
-// plain-words message on stderr.
+// subcommand's name) and returning the process's exit code: 0; 1 after a
+// failure; 2 after a usage error; each error one line on stderr. Its options
+// go through the one grammar of demosys/options.h, described by its table.
 #pragma once
+
+#include "demosys/options.h"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +16,16 @@ int tool_camera(int argc, char** argv);
 int tool_check(int argc, char** argv);
 int tool_bench(int argc, char** argv);
 
-// The whole --help text.
-const char* tool_help_text();
+// Each subcommand's option table and words for --help.
+extern const OptionCommand render_command;
+extern const OptionCommand camera_command;
+extern const OptionCommand check_command;
+extern const OptionCommand bench_command;
+
+// The --scene option of every command that reads a scene, and what TIME
+// means, for the help texts.
+extern const OptionSpec scene_option;
+extern const char* const time_operand_help;
 
 // ---- Arguments (args.cpp) ------------------------------------------------------
 
@@ -33,8 +44,8 @@ inline constexpr std::size_t max_frame_times = 1000000;
 // including END. False with reason when the text is neither.
 bool parse_time_argument(const char* text, std::vector<FrameTime>& times, std::string& reason);
 
-// Every positional argument as TIME; at least one is needed.
-bool parse_time_arguments(const std::vector<const char*>& positional, std::vector<FrameTime>& times,
+// Every operand as TIME, in order.
+bool parse_time_arguments(const std::vector<const char*>& operands, std::vector<FrameTime>& times,
                           std::string& reason);
 
 // A decimal number of seconds above 0 (at most one hour).
@@ -51,21 +62,6 @@ struct OutputPattern {
 };
 bool parse_output_pattern(const char* text, OutputPattern& pattern, std::string& reason);
 std::string output_name(const OutputPattern& pattern, std::size_t index);
-
-// Options of one subcommand: "--name VALUE" or "--name=VALUE", each at most
-// once. Anything else that starts with "--" is an error; the rest are
-// positional.
-struct OptionDef {
-    const char* name;     // without the dashes
-    std::string* value;   // receives the value; set to empty string when absent
-    bool* seen = nullptr; // when not null, set to whether the option was given
-};
-bool parse_options(int argc, char** argv, const std::vector<OptionDef>& options,
-                   std::vector<const char*>& positional, std::string& reason);
-
-// For a command that takes no positional arguments: false with reason
-// naming the first one when there are any.
-bool no_positional(const std::vector<const char*>& positional, std::string& reason);
 
 // ---- Scenes (scenedir.cpp) -------------------------------------------------------
 
@@ -87,7 +83,7 @@ bool enter_scene_dir(const std::string& given, std::string& entered, std::string
 bool load_scene_for_frames(const std::string& given, std::string& entered, std::string& reason);
 
 // Prints "korvent-tool COMMAND: message" on stderr and returns 1.
-int tool_fail(const char* command, const std::string& message);
+int tool_fail(const OptionCommand& command, const std::string& message);
 
 // ---- Frame files (framefile.cpp) ----------------------------------------------
 

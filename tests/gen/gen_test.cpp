@@ -39,6 +39,9 @@ TEST(GenOptions, BadArgumentsAreRefusedAndWriteNothing) {
         {"--out", out, "extra"},
         {"--out", ""},
         {"--out"},
+        {"--out=" + out, "--seed=abc"},
+        {"--out=" + out, "--duration=601"},
+        {"--out=" + out, "--seed", "1", "--seed", "1"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::string shown;
@@ -46,7 +49,7 @@ TEST(GenOptions, BadArgumentsAreRefusedAndWriteNothing) {
             shown += a + " ";
         }
         SCOPED_TRACE(shown);
-        EXPECT_EQ(run_gen(args), 1);
+        EXPECT_EQ(run_gen(args), 2); // a usage error
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     EXPECT_EQ(run_gen({"--help"}), 0);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -30,74 +31,54 @@ constexpr const char* height_map_name = "heightmap.bmp";
 
 } // namespace
 
-static void print_usage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: korvent-tool gen [--seed N] [--out DIR] [--duration SECONDS]\n"
-                 "  writes keys2.txt, %s, %s and sky.BMP into DIR (default: .)\n"
-                 "  --seed N            scene seed, 0..18446744073709551615 (default %llu)\n"
-                 "  --duration SECONDS  flight length, %d..%d (default %d)\n",
-                 colour_map_name, height_map_name, static_cast<unsigned long long>(default_seed),
-                 shortest_duration_s, longest_duration_s, default_duration_s);
-}
+static const OptionSpec gen_options[] = {
+    {"seed", "N", "the scene's seed, 0..18446744073709551615 (default 1)"},
+    {"out", "DIR", "the directory written into, made when missing\n(default: .)"},
+    {"duration", "SECONDS", "the flight's length, 10..600 (default 90)"},
+};
 
-static bool parse_unsigned(const char* text, std::uint64_t& value) {
-    if (text == nullptr || *text < '0' || *text > '9') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long parsed = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0') {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
+const OptionCommand gen_command = {
+    .name = "korvent-tool gen",
+    .summary = "Writes a complete scene.",
+    .options = gen_options,
+    .option_count = std::size(gen_options),
+    .description = "Writes keys2.txt, colormap.bmp, heightmap.bmp and sky.BMP into DIR. The\n"
+                   "same options write the same bytes on every machine.\n",
+};
 
-// 0: parsed; 1: --help was asked for; 2: bad arguments (reported).
-static int parse_options(int argc, char** argv, GenOptions& options) {
-    options = {default_seed, ".", default_duration_s};
-    for (int i = 1; i < argc; i += 2) {
-        const char* arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            return 1;
+// 0: the options are good; else the exit code of a usage error (reported).
+static int read_options(const OptionResults& parsed, GenOptions& options) {
+    options = {default_seed, option_value(parsed, "out", "."), default_duration_s};
+    if (option_given(parsed, "seed") &&
+        !option_whole_number(option_value(parsed, "seed", ""), 0, UINT64_MAX, options.seed)) {
+        return options_usage_error(gen_command, "--seed needs a whole number");
+    }
+    std::uint64_t duration = 0;
+    if (option_given(parsed, "duration")) {
+        if (!option_whole_number(option_value(parsed, "duration", ""), shortest_duration_s,
+                                 longest_duration_s, duration)) {
+            return options_usage_error(gen_command,
+                                       "--duration needs " + std::to_string(shortest_duration_s) +
+                                           ".." + std::to_string(longest_duration_s) + " seconds");
         }
-        std::uint64_t number = 0;
-        if (std::strcmp(arg, "--seed") == 0) {
-            if (!parse_unsigned(value, number)) {
-                std::fprintf(stderr, "korvent-tool gen: --seed needs a whole number\n");
-                return 2;
-            }
-            options.seed = number;
-        } else if (std::strcmp(arg, "--duration") == 0) {
-            if (!parse_unsigned(value, number) || number < shortest_duration_s ||
-                number > longest_duration_s) {
-                std::fprintf(stderr, "korvent-tool gen: --duration needs %d..%d seconds\n",
-                             shortest_duration_s, longest_duration_s);
-                return 2;
-            }
-            options.duration_s = static_cast<int>(number);
-        } else if (std::strcmp(arg, "--out") == 0) {
-            if (value == nullptr || *value == '\0') {
-                std::fprintf(stderr, "korvent-tool gen: --out needs a directory\n");
-                return 2;
-            }
-            options.out = value;
-        } else {
-            std::fprintf(stderr, "korvent-tool gen: unknown argument '%s'\n", arg);
-            return 2;
-        }
+        options.duration_s = static_cast<int>(duration);
+    }
+    if (options.out.empty()) {
+        return options_usage_error(gen_command, "--out needs a directory");
     }
     return 0;
 }
 
 int tool_gen(int argc, char** argv) {
+    OptionResults parsed;
+    int exit_code = 0;
+    if (!options_parse(gen_command, argc, argv, parsed, exit_code)) {
+        return exit_code;
+    }
     GenOptions options;
-    int parsed = parse_options(argc, argv, options);
-    if (parsed != 0) {
-        print_usage(parsed == 1 ? stdout : stderr);
-        return parsed == 1 ? 0 : 1;
+    exit_code = read_options(parsed, options);
+    if (exit_code != 0) {
+        return exit_code;
     }
 
     Terrain terrain;

@@ -291,7 +291,7 @@ TEST_F(Tool, BenchPrintsRatesForFramesAndCamera) {
     EXPECT_TRUE(contains(run.out, "samples per second")) << run.out;
 }
 
-TEST_F(Tool, HelpListsEveryCommand) {
+TEST_F(Tool, HelpListsEveryCommandWithItsUsage) {
     const ToolRun run = tool({"--help"}, out.path);
     EXPECT_EQ(run.code, 0);
     for (const char* usage :
@@ -302,41 +302,122 @@ TEST_F(Tool, HelpListsEveryCommand) {
     }
 }
 
-class BadArguments : public Tool, public ::testing::WithParamInterface<std::vector<std::string>> {};
+struct BadLine {
+    const char* name;
+    std::vector<std::string> args; // "SCENE" stands for the test's scene
+    int code;                      // 2: a usage error, 1: a failure
+};
 
-TEST_P(BadArguments, EndWithExitCodeOneAndWordsOnStderr) {
-    std::vector<std::string> args = GetParam();
+class ToolRefuses : public Tool, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(ToolRefuses, WithItsExitCodeAndOneLineOnStderr) {
+    std::vector<std::string> args = GetParam().args;
     for (std::string& arg : args) {
-        if (arg == "SCENE") {
-            arg = scene.path;
+        const std::size_t at = arg.find("SCENE");
+        if (at != std::string::npos) {
+            arg.replace(at, 5, scene.path);
         }
     }
     const ToolRun run = tool(args, out.path);
-    EXPECT_EQ(run.code, 1);
-    EXPECT_FALSE(run.err.empty());
+    EXPECT_EQ(run.code, GetParam().code) << run.err;
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.err.rfind("korvent-tool", 0), 0u) << run.err;
+    EXPECT_EQ(contains(run.err, "; usage: korvent-tool"), GetParam().code == 2) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_FALSE(exists(out.file("frame-0000.png")));
 }
 
 using Args = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BadArguments,
+    Lines, ToolRefuses,
     ::testing::Values(
-        Args{}, Args{"frobnicate"}, Args{"render", "--scene", "SCENE"},
-        Args{"render", "--scene", "SCENE", "abc"}, Args{"render", "--scene", "SCENE", "1e3"},
-        Args{"render", "--scene", "SCENE", "nan"}, Args{"render", "--scene", "SCENE", "12.5.1"},
-        Args{"render", "--scene", "SCENE", "0:10:0"}, Args{"render", "--scene", "SCENE", "10:0:1"},
-        Args{"render", "--scene", "SCENE", "0:10"},
-        Args{"render", "--scene", "SCENE", "0:10000000:1"},
-        Args{"render", "--scene", "SCENE", "--format", "bmp", "0"},
-        Args{"render", "--scene", "SCENE", "--out", "a%s", "0"},
-        Args{"render", "--scene", "SCENE", "--out", "a%d%d", "0"},
-        Args{"render", "--scene", "SCENE", "--bogus", "0"},
-        Args{"render", "--scene", "SCENE", "--scene", "SCENE", "0"}, Args{"render", "0", "--scene"},
-        Args{"render", "--scene", "/nonexistent/scene", "0"}, Args{"camera", "--scene", "SCENE"},
-        Args{"camera", "--scene", "SCENE", "--format", "raw", "0"},
-        Args{"check", "--scene", "SCENE", "extra"},
-        Args{"bench", "--scene", "SCENE", "--seconds", "0"},
-        Args{"bench", "--scene", "SCENE", "--seconds", "x"}));
+        BadLine{"NoCommand", Args{}, 2}, BadLine{"UnknownCommand", Args{"frobnicate"}, 2},
+        BadLine{"UnknownTopOption", Args{"--frobnicate"}, 2},
+        BadLine{"RenderWithoutTime", Args{"render", "--scene", "SCENE"}, 2},
+        BadLine{"TimeNotANumber", Args{"render", "--scene", "SCENE", "abc"}, 2},
+        BadLine{"TimeWithExponent", Args{"render", "--scene", "SCENE", "1e3"}, 2},
+        BadLine{"TimeNan", Args{"render", "--scene", "SCENE", "nan"}, 2},
+        BadLine{"TimeTwoPoints", Args{"render", "--scene", "SCENE", "12.5.1"}, 2},
+        BadLine{"RangeStepZero", Args{"render", "--scene", "SCENE", "0:10:0"}, 2},
+        BadLine{"RangeBackwards", Args{"render", "--scene", "SCENE", "10:0:1"}, 2},
+        BadLine{"RangeWithoutStep", Args{"render", "--scene", "SCENE", "0:10"}, 2},
+        BadLine{"RangeTooLong", Args{"render", "--scene", "SCENE", "0:10000000:1"}, 2},
+        BadLine{"UnknownFormat", Args{"render", "--scene", "SCENE", "--format", "bmp", "0"}, 2},
+        BadLine{"PatternWithS", Args{"render", "--scene", "SCENE", "--out", "a%s", "0"}, 2},
+        BadLine{"PatternTwoNumbers", Args{"render", "--scene", "SCENE", "--out", "a%d%d", "0"}, 2},
+        BadLine{"UnknownOption", Args{"render", "--scene", "SCENE", "--bogus", "0"}, 2},
+        BadLine{"OptionTwice", Args{"render", "--scene", "SCENE", "--scene", "SCENE", "0"}, 2},
+        BadLine{"OptionWithoutValue", Args{"render", "0", "--scene"}, 2},
+        BadLine{"CameraWithoutTime", Args{"camera", "--scene", "SCENE"}, 2},
+        BadLine{"CameraHasNoFormat", Args{"camera", "--scene", "SCENE", "--format", "raw", "0"}, 2},
+        BadLine{"CheckTakesNoOperand", Args{"check", "--scene", "SCENE", "extra"}, 2},
+        BadLine{"BenchZeroSeconds", Args{"bench", "--scene", "SCENE", "--seconds", "0"}, 2},
+        BadLine{"BenchSecondsNotANumber", Args{"bench", "--scene=SCENE", "--seconds=x"}, 2},
+        BadLine{"GenSeedNotANumber", Args{"gen", "--seed=x"}, 2},
+        BadLine{"GenDurationTooShort", Args{"gen", "--duration", "9"}, 2},
+        BadLine{"GenTakesNoOperand", Args{"gen", "extra"}, 2},
+        BadLine{"RenderMissingScene", Args{"render", "--scene", "/nonexistent/scene", "0"}, 1},
+        BadLine{"CameraMissingScene", Args{"camera", "--scene=/nonexistent/scene", "0"}, 1},
+        BadLine{"CheckMissingScene", Args{"check", "--scene", "/nonexistent/scene"}, 1},
+        BadLine{"BenchMissingScene", Args{"bench", "--scene=/nonexistent/scene"}, 1}),
+    [](const ::testing::TestParamInfo<BadLine>& line) { return std::string(line.param.name); });
+
+TEST_F(Tool, GenWritesTheSameSceneForBothOptionFormsAndItChecks) {
+    const ToolRun joined = tool({"gen", "--seed=7", "--out=" + out.file("joined")}, out.path);
+    ASSERT_EQ(joined.code, 0) << joined.err;
+    const ToolRun apart = tool({"gen", "--seed", "7", "--out", out.file("apart")}, out.path);
+    ASSERT_EQ(apart.code, 0) << apart.err;
+    for (const char* name : {"keys2.txt", "colormap.bmp", "heightmap.bmp", "sky.BMP"}) {
+        const std::string bytes = read_file(out.file("joined/") + name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        EXPECT_TRUE(bytes == read_file(out.file("apart/") + name)) << name;
+    }
+    const ToolRun check = tool({"check", "--scene=" + out.file("joined")}, out.path);
+    EXPECT_EQ(check.code, 0) << check.out << check.err;
+    EXPECT_TRUE(contains(check.out, "the demo would load this scene")) << check.out;
+}
+
+TEST_F(Tool, VersionIsOneLineWithTheProjectVersion) {
+    const ToolRun run = tool({"--version"}, out.path);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, std::string("korvent-tool ") + KORVENT_VERSION + "\n");
+    EXPECT_TRUE(run.err.empty());
+}
+
+struct CommandHelp {
+    const char* command;
+    std::vector<std::string> options; // its own, each listed as "  --name"
+    std::vector<std::string> others;  // options of other commands, not listed
+};
+
+class ToolCommandHelp : public Tool, public ::testing::WithParamInterface<CommandHelp> {};
+
+TEST_P(ToolCommandHelp, ListsThatCommandsOwnOptions) {
+    const CommandHelp& c = GetParam();
+    const ToolRun run = tool({c.command, "--help"}, out.path);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_EQ(run.out.rfind(std::string("usage: korvent-tool ") + c.command + " ", 0), 0u)
+        << run.out;
+    for (const std::string& option : c.options) {
+        EXPECT_TRUE(contains(run.out, "\n  --" + option + " ")) << option << " in\n" << run.out;
+    }
+    for (const std::string& option : c.others) {
+        EXPECT_FALSE(contains(run.out, "--" + option)) << option << " in\n" << run.out;
+    }
+    // --help is answered before anything after it is looked at.
+    EXPECT_EQ(tool({c.command, "--help", "--bogus"}, out.path).out, run.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ToolCommandHelp,
+    ::testing::Values(
+        CommandHelp{"render", {"scene", "format", "out", "help", "version"}, {"seconds", "seed"}},
+        CommandHelp{"camera", {"scene", "help"}, {"format", "out", "seconds"}},
+        CommandHelp{"check", {"scene", "help"}, {"format", "seconds", "seed"}},
+        CommandHelp{"bench", {"scene", "seconds", "help"}, {"format", "seed"}},
+        CommandHelp{"gen", {"seed", "out", "duration", "help"}, {"scene", "format"}}),
+    [](const ::testing::TestParamInfo<CommandHelp>& c) { return std::string(c.param.command); });
 
 } // namespace
