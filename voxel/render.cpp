@@ -113,6 +113,10 @@ void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std:
 
 void ZeichneVoxel(float t) {
     Lenkung(int32_from_float(t));
+    draw_frame_at_camera();
+}
+
+void draw_frame_at_camera() {
     ZeichneHimmel(sky_horizon_row(neigung, zpos));
     for (std::int32_t i = 0; i < frame_width; ++i) {
         const std::uint32_t a = as_unsigned(column_angle(i)) + as_unsigned(drehwinkel);

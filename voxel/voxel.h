@@ -43,6 +43,9 @@ extern std::uint16_t* screen;   // 320 x 240 RGB565, rows from the top down
 // ---- Frame drawing (render thread) -------------------------------------------
 
 void ZeichneVoxel(float t);
+// All of ZeichneVoxel after Lenkung: the frame for the camera state as it
+// stands. Free flight sets the camera itself and draws through this.
+void draw_frame_at_camera();
 void Lenkung(std::int32_t t);
 void ZeichneHimmel(std::int32_t horizon);
 void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std::int32_t ystep);

@@ -1,0 +1,193 @@
+// The steered flight. Every rate is applied per millisecond in integers,
+// with the parts below one camera unit carried in the state, so that the
+// flight is exact and the same however the milliseconds are grouped into
+// frames. Wrapping sums (the position, the unwrapped heading) are formed in
+// unsigned arithmetic.
+#include "voxel/freeflight.h"
+
+#include "voxel/flightrecord.h"
+#include "voxel/voxel.h"
+
+#include <algorithm>
+
+namespace {
+
+// Win32 virtual-key codes of the steering keys, two keys per action, in
+// the order of the action bits.
+constexpr std::uint32_t steering_keys[8][2] = {
+    {0x26, 'W'}, // VK_UP
+    {0x28, 'S'}, // VK_DOWN
+    {0x25, 'A'}, // VK_LEFT
+    {0x27, 'D'}, // VK_RIGHT
+    {0x21, 'R'}, // VK_PRIOR (Page Up)
+    {0x22, 'F'}, // VK_NEXT (Page Down)
+    {'Q', 'Q'},  // one key only
+    {'E', 'E'},
+};
+
+constexpr std::int32_t sub_unit = 256;        // heading and horizon rests
+constexpr std::int64_t position_rest = 65536; // position rests
+
+std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::int32_t wrap_position(std::int64_t position) {
+    return static_cast<std::int32_t>(position & (flight_map_period - 1));
+}
+
+// Adds a rate given in 1/256 units to value + rest / 256.
+void add_fine(std::int32_t& value, std::int32_t& rest, std::int32_t fine) {
+    const std::int32_t total = rest + fine;
+    // Floor division, so that the rest stays 0 .. 255 for either sign.
+    const std::int32_t whole = total >= 0 ? total / sub_unit : -((sub_unit - 1 - total) / sub_unit);
+    rest = total - whole * sub_unit;
+    value = wrapping_add(value, whole);
+}
+
+// Moves one position by step / 65536 units, the rest carried.
+void move_position(std::int32_t& position, std::uint32_t& rest, std::int64_t step) {
+    const std::int64_t total = static_cast<std::int64_t>(rest) + step;
+    const std::int64_t whole = total >> 16; // floor
+    rest = static_cast<std::uint32_t>(total - whole * position_rest);
+    position = wrap_position(static_cast<std::int64_t>(position) + whole);
+}
+
+std::int32_t held_direction(std::uint32_t actions, std::uint32_t plus, std::uint32_t minus) {
+    return ((actions & plus) != 0 ? 1 : 0) - ((actions & minus) != 0 ? 1 : 0);
+}
+
+void steer_speed(FlightState& state, std::uint32_t actions) {
+    const std::int32_t change = held_direction(actions, flight_faster, flight_slower);
+    state.speed = std::clamp(state.speed + change * flight_acceleration, 0, flight_speed_max);
+}
+
+void steer_heading(FlightState& state, std::uint32_t actions) {
+    // Headings grow toward the screen's left edge.
+    const std::int32_t turn = held_direction(actions, flight_left, flight_right);
+    add_fine(state.heading, state.heading_rest, turn * flight_turn_rate);
+}
+
+void steer_horizon(FlightState& state, std::uint32_t actions) {
+    // A higher horizon row looks up.
+    const std::int32_t tilt = held_direction(actions, flight_look_up, flight_look_down);
+    add_fine(state.horizon, state.horizon_rest, tilt * flight_tilt_rate);
+    if (state.horizon >= flight_horizon_max) {
+        state.horizon = flight_horizon_max;
+        state.horizon_rest = 0;
+    } else if (state.horizon < flight_horizon_min) {
+        state.horizon = flight_horizon_min;
+        state.horizon_rest = 0;
+    }
+}
+
+void move_forward(FlightState& state) {
+    // The direction of the renderer's centre column, one cell per 65536.
+    const auto angle = static_cast<std::uint32_t>(state.heading);
+    const std::int64_t cosine = sintab[(angle + 1024u) & 4095u];
+    const std::int64_t sine = sintab[angle & 4095u];
+    move_position(state.x, state.x_rest, state.speed * cosine);
+    move_position(state.y, state.y_rest, state.speed * sine);
+}
+
+void keep_altitude(FlightState& state, std::uint32_t actions) {
+    const std::int32_t climb = held_direction(actions, flight_climb, flight_sink);
+    const std::int32_t floor = flight_ground_floor(state.x, state.y, state.heading);
+    state.altitude = std::clamp(state.altitude + climb * flight_climb_rate, floor,
+                                std::max(floor, flight_ceiling));
+}
+
+void step_one_ms(FlightState& state, std::uint32_t actions) {
+    steer_speed(state, actions);
+    steer_heading(state, actions);
+    steer_horizon(state, actions);
+    move_forward(state);
+    keep_altitude(state, actions);
+    ++state.time;
+}
+
+} // namespace
+
+std::uint32_t flight_key_bit(std::uint32_t virtual_key) {
+    std::uint32_t bit = 0;
+    for (std::uint32_t action = 0; action < 8; ++action) {
+        for (std::uint32_t k = 0; k < 2; ++k) {
+            if (steering_keys[action][k] == virtual_key) {
+                bit |= 1u << (action * 2 + k);
+            }
+        }
+    }
+    return bit;
+}
+
+std::uint32_t flight_actions(std::uint32_t held_keys) {
+    std::uint32_t actions = 0;
+    for (std::uint32_t action = 0; action < 8; ++action) {
+        if (((held_keys >> (action * 2)) & 3u) != 0) {
+            actions |= 1u << action;
+        }
+    }
+    return actions;
+}
+
+const char* flight_keys_text() {
+    return "  Up / W          faster (up to about 16 cells a second)\n"
+           "  Down / S        slower (down to hovering)\n"
+           "  Left / A        turn left\n"
+           "  Right / D       turn right\n"
+           "  Page Up / R     climb\n"
+           "  Page Down / F   sink (never below the ground's margin)\n"
+           "  Q / E           look up / look down\n"
+           "  Escape          end the flight\n";
+}
+
+std::int32_t flight_ground_floor(std::int32_t x, std::int32_t y, std::int32_t heading) {
+    const auto angle = static_cast<std::uint32_t>(heading);
+    const auto cosine = static_cast<std::uint32_t>(sintab[(angle + 1024u) & 4095u]);
+    const auto sine = static_cast<std::uint32_t>(sintab[angle & 4095u]);
+    auto px = static_cast<std::uint32_t>(x);
+    auto py = static_cast<std::uint32_t>(y);
+    std::int32_t highest = 0;
+    for (std::int32_t k = 0; k <= flight_lookahead; ++k) {
+        const std::uint32_t cell = ((py >> 16) & 255u) * 256u + ((px >> 16) & 255u);
+        highest = std::max(highest, static_cast<std::int32_t>(heightmap[cell]));
+        px += cosine;
+        py += sine;
+    }
+    return (highest << 17) + flight_ground_margin;
+}
+
+void flight_start(FlightState& state, std::int32_t x, std::int32_t y, std::int32_t altitude,
+                  std::int32_t heading, std::int32_t horizon) {
+    state = FlightState{};
+    state.x = wrap_position(x);
+    state.y = wrap_position(y);
+    state.heading = heading;
+    state.horizon = std::clamp(horizon, flight_horizon_min, flight_horizon_max);
+    const std::int32_t floor = flight_ground_floor(state.x, state.y, state.heading);
+    state.altitude = std::clamp(altitude, floor, std::max(floor, flight_ceiling));
+    state.speed = flight_speed_start;
+}
+
+void flight_start_at_path(FlightState& state) {
+    Lenkung(0);
+    flight_start(state, xpos, ypos, zpos, drehwinkel, neigung);
+}
+
+void flight_advance(FlightState& state, std::uint32_t actions, std::uint32_t ms,
+                    FlightRecording* recording) {
+    for (std::uint32_t i = 0; i < ms; ++i) {
+        step_one_ms(state, actions);
+        if (recording != nullptr) {
+            record_step(*recording, state);
+        }
+    }
+}
+
+void flight_set_camera(const FlightState& state) {
+    xpos = state.x;
+    ypos = state.y;
+    zpos = state.altitude;
+    drehwinkel = state.heading;
+    neigung = state.horizon;
+}

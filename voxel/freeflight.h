@@ -1,0 +1,102 @@
+// Free flight: the camera steered by held keys instead of the scene's path.
+//
+// The flight is a plain record, FlightState, advanced one millisecond at a
+// time by flight_advance, so that a flight covers the same ground at any
+// frame rate: a frame that took 33 ms advances it by 33 one-millisecond
+// steps. Each step applies the held keys (faster or slower, turn, climb or
+// sink, look up or down), moves the camera along its heading, wraps the
+// position as the renderer tiles the map, and keeps the camera a margin
+// above the ground under it and just ahead of it.
+//
+// Who calls what: the window procedure (main thread) turns key_down and
+// key_up into bits of a held-key set with flight_key_bit; the render thread
+// reads that set, turns it into actions with flight_actions, advances the
+// state by the elapsed milliseconds, sets the camera from it with
+// flight_set_camera and draws with draw_frame_at_camera. The steps read
+// `heightmap` and `sintab`, which are built before the render thread starts.
+#pragma once
+
+#include <cstdint>
+
+struct FlightRecording; // voxel/flightrecord.h
+
+// ---- Keys -------------------------------------------------------------------------
+
+// The steering actions, one bit each in an action mask.
+inline constexpr std::uint32_t flight_faster = 1u << 0;    // Up or W
+inline constexpr std::uint32_t flight_slower = 1u << 1;    // Down or S
+inline constexpr std::uint32_t flight_left = 1u << 2;      // Left or A
+inline constexpr std::uint32_t flight_right = 1u << 3;     // Right or D
+inline constexpr std::uint32_t flight_climb = 1u << 4;     // Page Up or R
+inline constexpr std::uint32_t flight_sink = 1u << 5;      // Page Down or F
+inline constexpr std::uint32_t flight_look_up = 1u << 6;   // Q
+inline constexpr std::uint32_t flight_look_down = 1u << 7; // E
+
+// The held-key set: one bit per steering key (Up and W are two keys of one
+// action, so letting go of one while the other is held keeps the action).
+// The bit of a Win32 virtual-key code, 0 for a key that does not steer.
+std::uint32_t flight_key_bit(std::uint32_t virtual_key);
+// The actions of a held-key set. Opposite actions held together cancel.
+std::uint32_t flight_actions(std::uint32_t held_keys);
+
+// The keys, one line each, for --help and for the start of a free flight.
+const char* flight_keys_text();
+
+// ---- Rates and limits (per millisecond, in the camera's units) --------------------
+
+inline constexpr std::int32_t flight_speed_max = 1024;   // 16.16 units/ms: 15.6 cells/s
+inline constexpr std::int32_t flight_speed_start = 256;  // 3.9 cells/s
+inline constexpr std::int32_t flight_acceleration = 1;   // units/ms per ms: 0 to max in ~1 s
+inline constexpr std::int32_t flight_turn_rate = 192;    // 1/256 heading units/ms: ~66 deg/s
+inline constexpr std::int32_t flight_tilt_rate = 32;     // 1/256 rows/ms: 125 rows/s
+inline constexpr std::int32_t flight_climb_rate = 2048;  // altitude units/ms: 31.25/s
+inline constexpr std::int32_t flight_horizon_min = -40;  // looking down as far as the frame
+inline constexpr std::int32_t flight_horizon_max = 200;  // stays covered, up to a low horizon
+inline constexpr std::int32_t flight_ceiling = 41943040; // 640.0, above the highest terrain
+// Kept between the camera and the highest ground under it or up to
+// flight_lookahead cells ahead: 16.0, eight height steps.
+inline constexpr std::int32_t flight_ground_margin = 1048576;
+inline constexpr std::int32_t flight_lookahead = 4;
+// The renderer repeats the map every 256 cells; positions stay in 0 .. 2^24 - 1.
+inline constexpr std::int32_t flight_map_period = 16777216;
+
+// ---- The flight -----------------------------------------------------------------
+
+struct FlightState {
+    std::int32_t x;        // 16.16, 0 .. flight_map_period - 1
+    std::int32_t y;        // 16.16, rows of the map from its top, 0 .. flight_map_period - 1
+    std::int32_t altitude; // 16.16, flight_ground_floor(...) .. flight_ceiling
+    std::int32_t heading;  // sine-table units, not wrapped: continuous across turns
+    std::int32_t horizon;  // screen row, flight_horizon_min .. flight_horizon_max
+    std::int32_t speed;    // forward speed, 16.16 units per ms, 0 .. flight_speed_max
+    std::uint32_t time;    // milliseconds flown
+    // What is below one camera unit, carried from step to step so that slow
+    // rates add up exactly: 1/65536 of a position unit, 1/256 of a heading
+    // unit and of a row (0 .. 65535 and 0 .. 255).
+    std::uint32_t x_rest;
+    std::uint32_t y_rest;
+    std::int32_t heading_rest;
+    std::int32_t horizon_rest;
+};
+
+// The lowest altitude allowed at a position and heading: the highest ground
+// under the camera's cell and the cells 1 .. flight_lookahead ahead along
+// the heading (the steps of the renderer's centre ray), plus the margin.
+std::int32_t flight_ground_floor(std::int32_t x, std::int32_t y, std::int32_t heading);
+
+// Starts a flight at the given camera values (a path's first key): position
+// wrapped, horizon and altitude brought into their ranges, speed
+// flight_speed_start, time 0.
+void flight_start(FlightState& state, std::int32_t x, std::int32_t y, std::int32_t altitude,
+                  std::int32_t heading, std::int32_t horizon);
+// flight_start at the scene path's first key (Lenkung(0)'s camera).
+void flight_start_at_path(FlightState& state);
+
+// Advances the flight by ms one-millisecond steps with the given actions
+// held. When recording is not null, it is handed the state after every step
+// (record_step, voxel/flightrecord.h).
+void flight_advance(FlightState& state, std::uint32_t actions, std::uint32_t ms,
+                    FlightRecording* recording);
+
+// Sets the five camera variables from the state, for draw_frame_at_camera.
+void flight_set_camera(const FlightState& state);
