@@ -26,3 +26,11 @@ endif()
 
 # Every include is written from the repository root: #include "spline/spline.h".
 include_directories(${PROJECT_SOURCE_DIR})
+
+# Windows: the real <windows.h> without its min/max macros and rarely used
+# parts, and MinGW's own C99 printf/scanf family instead of msvcrt's, whose
+# decimal rounding differs and which lacks %lli: the scene file's numbers
+# must read to the same bits as on Linux.
+if(WIN32)
+  add_compile_definitions(__USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()

@@ -98,7 +98,8 @@ std::int32_t WinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPSTR /*com
     if (InitDemoWindow(showCommand, instance) == 0) {
         return 0;
     }
-    ThreadHandle = _beginthread(DemoThreadStartFunction, renderThreadStackSize, nullptr);
+    ThreadHandle = reinterpret_cast<HANDLE>(
+        _beginthread(DemoThreadStartFunction, renderThreadStackSize, nullptr));
 
     MSG message{};
     while (GetMessageA(&message, nullptr, 0, 0) != 0) {

@@ -7,11 +7,13 @@
 
 BITMAPINFO* bitmapinfo = nullptr;
 
-static constexpr std::size_t frame_description_size = BITMAPINFO_MASKS_OFFSET + 3 * 4;
+// The three masks follow the 40-byte header directly.
+static constexpr std::size_t masks_offset = sizeof(BITMAPINFOHEADER);
+static constexpr std::size_t frame_description_size = masks_offset + 3 * 4;
 static_assert(frame_description_size == 52);
 
 static void put_mask(unsigned char* block, std::size_t index, DWORD mask) {
-    std::memcpy(block + BITMAPINFO_MASKS_OFFSET + 4 * index, &mask, sizeof mask);
+    std::memcpy(block + masks_offset + 4 * index, &mask, sizeof mask);
 }
 
 static void fill_frame_description(unsigned char* block) {

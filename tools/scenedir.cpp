@@ -10,22 +10,35 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 #ifndef KORVENT_SOURCE_SCENE_DIR
 #define KORVENT_SOURCE_SCENE_DIR "scenes/default"
 #endif
 
-static std::string tool_directory() {
+#ifdef _WIN32
+static constexpr const char* path_separators = "/\\";
+
+static std::string executable_path() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    return length == 0 || length >= sizeof path ? "" : std::string(path, length);
+}
+#else
+static constexpr const char* path_separators = "/";
+
+static std::string executable_path() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-        return "";
-    }
-    path[length] = '\0';
-    std::string directory = path;
-    const std::size_t slash = directory.rfind('/');
-    return slash == std::string::npos ? "" : directory.substr(0, slash);
+    return length <= 0 ? "" : std::string(path, static_cast<std::size_t>(length));
+}
+#endif
+
+static std::string tool_directory() {
+    const std::string path = executable_path();
+    const std::size_t slash = path.find_last_of(path_separators);
+    return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 static bool has_scene_file(const std::string& directory) {
@@ -34,6 +47,10 @@ static bool has_scene_file(const std::string& directory) {
 
 std::string default_scene_dir() {
     const std::string beside = tool_directory();
+    // The Windows zip keeps the scene beside the programs.
+    if (!beside.empty() && has_scene_file(beside)) {
+        return beside;
+    }
     if (!beside.empty()) {
         const std::string candidate = beside + "/../../scenes/default";
         if (has_scene_file(candidate)) {
@@ -44,7 +61,8 @@ std::string default_scene_dir() {
 }
 
 std::string absolute_path(const std::string& path) {
-    if (!path.empty() && path[0] == '/') {
+    // On Windows "C:\\x" and "Z:/x" are absolute too.
+    if (!path.empty() && (path[0] == '/' || std::filesystem::path(path).is_absolute())) {
         return path;
     }
     char directory[PATH_MAX];

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 namespace testsupport {
 
@@ -151,14 +154,44 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return written && closed;
 }
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/korvent-test-XXXXXX";
+#ifdef _WIN32
+// No mkdtemp on Windows: the first name of the process's own series that
+// create_directory can make (it refuses one that exists).
+static std::string make_temp_dir(const std::string& prefix) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        const std::string candidate =
+            prefix + std::to_string(_getpid()) + "-" + std::to_string(counter++);
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            return candidate;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary directory from " + prefix);
+}
+
+static std::string default_temp_base() {
+    return std::filesystem::temp_directory_path().string();
+}
+#else
+static std::string make_temp_dir(const std::string& prefix) {
+    std::string pattern = prefix + "XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary directory from " + pattern);
     }
-    path = pattern;
+    return pattern;
+}
+
+static std::string default_temp_base() {
+    return "/tmp";
+}
+#endif
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    path =
+        make_temp_dir(std::string(base != nullptr && *base != '\0' ? base : default_temp_base()) +
+                      "/korvent-test-");
 }
 
 TempDir::~TempDir() {
