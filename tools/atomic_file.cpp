@@ -17,17 +17,58 @@
 
 static std::atomic<unsigned> temporary_count{0};
 
+#ifdef _WIN32
+// Windows: files opened in binary mode (text mode would turn every 0x0A
+// byte into two), handles not inherited unless asked for, no file size
+// signal, mkdir without a mode, and a rename that replaces an existing file
+// only when told to.
+#include "platform/platform.h"
+
+static constexpr int new_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
+static constexpr const char* separators = "/\\";
+
+static void ignore_file_size_signal() {}
+
+static int make_folder(const char* path) {
+    return mkdir(path);
+}
+
+// Files only: a folder is renamed onto a name that does not exist yet.
+static int rename_onto(const char* from, const char* to) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0) {
+        return 0;
+    }
+    const DWORD error = GetLastError();
+    errno = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+            : error == ERROR_DISK_FULL                                       ? ENOSPC
+            : error == ERROR_PATH_NOT_FOUND                                  ? ENOENT
+                                                                             : EIO;
+    return -1;
+}
+#else
+static constexpr int new_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+static constexpr const char* separators = "/";
+
 static void ignore_file_size_signal() {
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
 }
+
+static int make_folder(const char* path) {
+    return mkdir(path, 0777);
+}
+
+static int rename_onto(const char* from, const char* to) {
+    return rename(from, to);
+}
+#endif
 
 static std::string failure(const std::string& path, int error) {
     return "cannot write \"" + path + "\": " + std::strerror(error);
 }
 
 static std::string parent_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(separators);
     if (slash == std::string::npos) {
         return ".";
     }
@@ -35,14 +76,14 @@ static std::string parent_of(const std::string& path) {
 }
 
 static std::string base_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(separators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A hidden name in target's folder that keeps target's name at its end
 // (and so its extension, which some writers go by).
 static std::string temporary_beside(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
+    const std::size_t slash = target.find_last_of(separators);
     const std::string prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     return prefix + ".korvent-" + std::to_string(getpid()) + "-" +
            std::to_string(temporary_count.fetch_add(1)) + "-" + base_of(target);
@@ -66,7 +107,7 @@ bool atomic_file_open(AtomicFile& file, const std::string& target, std::string& 
     file.target = target;
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.temporary = temporary_beside(target);
-        file.fd = open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        file.fd = open(file.temporary.c_str(), new_file_flags, 0666);
         if (file.fd >= 0) {
             return true;
         }
@@ -103,7 +144,7 @@ bool atomic_file_commit(AtomicFile& file, std::string& reason) {
     // close can report a deferred write error (NFS, some FUSE file systems).
     const int closed = close(file.fd);
     file.fd = -1;
-    if (closed != 0 || rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+    if (closed != 0 || rename_onto(file.temporary.c_str(), file.target.c_str()) != 0) {
         reason = failure(file.target, errno);
         discard(file.fd, file.temporary);
         file.temporary.clear();
@@ -159,7 +200,7 @@ bool atomic_folder_begin(AtomicFolder& folder, const std::string& target, std::s
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         folder.staging = temporary_beside(folder.target);
-        if (mkdir(folder.staging.c_str(), 0777) == 0) {
+        if (make_folder(folder.staging.c_str()) == 0) {
             folder.fresh = true;
             return true;
         }
@@ -184,7 +225,7 @@ bool atomic_folder_write(AtomicFolder& folder, const std::string& name, const vo
                          std::size_t size, std::string& reason) {
     const std::string path = atomic_folder_path(folder, name);
     const std::string final_path = folder.target + "/" + name;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), new_file_flags, 0666);
     if (fd < 0) {
         reason = failure(final_path, errno);
         atomic_folder_abandon(folder);
@@ -218,7 +259,7 @@ bool atomic_folder_commit(AtomicFolder& folder, std::string& reason) {
     }
     for (std::size_t i = 0; i < folder.files.size(); ++i) {
         const auto& [path, final_path] = folder.files[i];
-        if (rename(path.c_str(), final_path.c_str()) != 0) {
+        if (rename_onto(path.c_str(), final_path.c_str()) != 0) {
             reason = failure(final_path, errno);
             // The ones renamed already are complete files and stay (their
             // older versions are gone); the rest go.
