@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 static constexpr std::uint64_t double_sign_bit = 0x8000000000000000u;
@@ -16,8 +17,21 @@ static constexpr std::uint64_t double_bits_of_2_pow_128 = std::uint64_t{1023 + 1
 // A float keeps 23 of the double's 52 fraction bits.
 static constexpr int dropped_fraction_bits = 52 - 23;
 
+// memcpy rather than std::bit_cast: the web build's C++ library lacks it.
+static std::uint64_t bits_of(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+static double double_of(std::uint64_t bits) {
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 float float_from_double_ties_away(double value) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const std::uint64_t bits = bits_of(value);
     const std::uint64_t sign = bits & double_sign_bit;
     std::uint64_t magnitude = bits & ~double_sign_bit;
     if (magnitude > double_infinity_bits) {
@@ -37,7 +51,7 @@ float float_from_double_ties_away(double value) {
                          : std::numeric_limits<float>::infinity();
     }
     // The rounded double is a float value now, so this cast is exact.
-    return static_cast<float>(std::bit_cast<double>(sign | magnitude));
+    return static_cast<float>(double_of(sign | magnitude));
 }
 
 float float_from_uint32(std::uint32_t value) {
