@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build (and, with --tests, the tests) need.
+# --web, --web-test and --npm add scripts/packages-web.txt (the web page's
+# build), packages-web-test.txt (its tests) and packages-npm.txt.
 # Installs only what is missing, so it is quick and safe to run again.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 lists=("$here/packages-build.txt")
-if [[ "${1:-}" == "--tests" ]]; then
-    lists+=("$here/packages-test.txt")
-fi
+for option in "$@"; do
+    case "$option" in
+    --tests) lists+=("$here/packages-test.txt") ;;
+    --web | --web-test | --npm) lists+=("$here/packages-${option#--}.txt") ;;
+    *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for pkg in $(grep -hv '^\s*#' "${lists[@]}"); do

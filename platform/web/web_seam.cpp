@@ -1,0 +1,198 @@
+// The seam on a web page: the frame goes onto the page's canvas with
+// putImageData, the clock is the page's monotonic performance clock, and key
+// presses and window resizes are queued by the browser's event handlers.
+//
+// A page has one thread and must return to the browser for anything to show
+// or any event to arrive, so nothing here blocks: seam_next_event answers at
+// once, and seam_sleep only passes the time (the page never calls it).
+#include "platform/seam.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstddef>
+#include <cstdint>
+
+static constexpr std::int32_t frame_columns = 320;
+static constexpr std::int32_t frame_rows = 240;
+
+// The canvas is the frame's size, or a whole multiple of it, so its RGBA
+// picture has room for every size the page uses.
+static constexpr std::int32_t max_canvas_scale = 4;
+static constexpr std::size_t max_canvas_pixels =
+    static_cast<std::size_t>(frame_columns) * frame_rows * max_canvas_scale * max_canvas_scale;
+static std::uint32_t canvas_rgba[max_canvas_pixels];
+static std::int32_t canvas_width = 0;
+static std::int32_t canvas_height = 0;
+
+// Events the browser delivered and nobody has taken yet; when it is full the
+// newest are dropped, as a window system drops input nobody reads.
+static constexpr std::uint32_t queue_capacity = 64;
+static SeamEvent queue[queue_capacity];
+static std::uint32_t queue_head = 0;
+static std::uint32_t queue_count = 0;
+
+static void queue_push(const SeamEvent& event) {
+    if (queue_count == queue_capacity) {
+        return;
+    }
+    queue[(queue_head + queue_count) % queue_capacity] = event;
+    ++queue_count;
+}
+
+// clang-format off
+// The page names its canvas Module.korventCanvas before the window is opened;
+// without one (Node, a page without a canvas) there is no window.
+EM_JS(int, web_canvas_open, (int width, int height, const char* title), {
+    const canvas = Module["korventCanvas"];
+    if (typeof document === "undefined" || !canvas) {
+        return 0;
+    }
+    document.title = UTF8ToString(title);
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext("2d", {alpha: false});
+    if (!context) {
+        return 0;
+    }
+    context.fillStyle = "#000";
+    context.fillRect(0, 0, width, height);
+    Module["korventContext"] = context;
+    Module["korventFramesShown"] = 0;
+    return 1;
+});
+
+// The RGBA picture is wrapped in place; a new wrapper only when the
+// module's memory has grown (which replaces its buffer).
+EM_JS(void, web_canvas_put, (const void* rgba, int width, int height), {
+    const context = Module["korventContext"];
+    let image = Module["korventImage"];
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== rgba ||
+        image.width !== width || image.height !== height) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                              width, height);
+        Module["korventImage"] = image;
+    }
+    context.putImageData(image, 0, 0);
+    Module["korventFramesShown"] += 1;
+});
+
+EM_JS(void, web_screen_size, (std::int32_t* width, std::int32_t* height), {
+    const known = typeof screen !== "undefined";
+    HEAP32[width >> 2] = known ? screen.width : 0;
+    HEAP32[height >> 2] = known ? screen.height : 0;
+});
+// clang-format on
+
+// F10 and anything held with Alt go to the window menu on Windows: system keys.
+static constexpr unsigned long key_f10 = 121;
+
+static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* key, void*) {
+    SeamEvent event{};
+    event.kind = type == EMSCRIPTEN_EVENT_KEYDOWN ? SeamEventKind::key_down : SeamEventKind::key_up;
+    // The browser's legacy key code is the Win32 virtual-key code for letters,
+    // digits, Space, Escape, the arrows and the function keys.
+    event.key = static_cast<std::uint32_t>(key->keyCode);
+    event.system = key->altKey != 0 || key->keyCode == key_f10;
+    queue_push(event);
+    return EM_FALSE; // the browser's own shortcuts keep working
+}
+
+static EM_BOOL on_resize(int, const EmscriptenUiEvent* ui, void*) {
+    SeamEvent event{};
+    event.kind = SeamEventKind::resize;
+    event.width = ui->windowInnerWidth;
+    event.height = ui->windowInnerHeight;
+    queue_push(event);
+    return EM_FALSE;
+}
+
+bool seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool) {
+    // Full screen needs a click on the page; the page's button asks for it.
+    if (width <= 0 || height <= 0 ||
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > max_canvas_pixels ||
+        web_canvas_open(width, height, title) == 0) {
+        emscripten_log(EM_LOG_WARN, "no window: the page has no canvas of that size");
+        return false;
+    }
+    canvas_width = width;
+    canvas_height = height;
+    for (std::uint32_t& pixel : canvas_rgba) {
+        pixel = 0xFF000000u; // opaque black
+    }
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_resize);
+    return true;
+}
+
+void seam_screen_size(std::int32_t* width, std::int32_t* height) {
+    web_screen_size(width, height);
+}
+
+// Each RGB565 channel widened to 8 bits by repeating its top bits, so that
+// white stays 255 and black 0; alpha 255: every pixel opaque.
+static std::uint32_t rgba_from_rgb565(std::uint16_t pixel) {
+    const std::uint32_t r = pixel >> 11;
+    const std::uint32_t g = (pixel >> 5) & 0x3Fu;
+    const std::uint32_t b = pixel & 0x1Fu;
+    const std::uint32_t r8 = (r << 3) | (r >> 2);
+    const std::uint32_t g8 = (g << 2) | (g >> 4);
+    const std::uint32_t b8 = (b << 3) | (b >> 2);
+    // ImageData is bytes R, G, B, A in memory; wasm is little-endian.
+    return 0xFF000000u | (b8 << 16) | (g8 << 8) | r8;
+}
+
+// Nearest neighbour from the 320 x 240 frame onto one canvas row of the
+// destination, the part outside the destination black.
+static void draw_row(const std::uint16_t* frame, SeamRect destination, std::int32_t y) {
+    std::uint32_t* row = canvas_rgba + static_cast<std::size_t>(y) * canvas_width;
+    const std::int32_t dy = y - destination.y;
+    const bool inside_rows = dy >= 0 && dy < destination.height;
+    const std::uint16_t* source = inside_rows ? frame + static_cast<std::int64_t>(dy) * frame_rows /
+                                                            destination.height * frame_columns
+                                              : nullptr;
+    for (std::int32_t x = 0; x < canvas_width; ++x) {
+        const std::int32_t dx = x - destination.x;
+        if (source == nullptr || dx < 0 || dx >= destination.width) {
+            row[x] = 0xFF000000u;
+            continue;
+        }
+        row[x] = rgba_from_rgb565(
+            source[static_cast<std::int64_t>(dx) * frame_columns / destination.width]);
+    }
+}
+
+void seam_present(const std::uint16_t* frame, SeamRect destination) {
+    if (canvas_width == 0 || frame == nullptr) {
+        return;
+    }
+    if (destination.width <= 0 || destination.height <= 0) {
+        destination = SeamRect{0, 0, 0, 0}; // nothing to show: all black
+    }
+    for (std::int32_t y = 0; y < canvas_height; ++y) {
+        draw_row(frame, destination, y);
+    }
+    web_canvas_put(canvas_rgba, canvas_width, canvas_height);
+}
+
+bool seam_next_event(SeamEvent* event, std::uint32_t) {
+    if (queue_count == 0) {
+        return false;
+    }
+    *event = queue[queue_head];
+    queue_head = (queue_head + 1) % queue_capacity;
+    --queue_count;
+    return true;
+}
+
+std::uint32_t seam_ticks() {
+    // Whole milliseconds of performance.now(), wrapping at 2^32.
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now()));
+}
+
+void seam_sleep(std::uint32_t ms) {
+    const std::uint32_t start = seam_ticks();
+    while (seam_ticks() - start < ms) {
+    }
+}
