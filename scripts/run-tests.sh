@@ -61,5 +61,6 @@ if [[ -x "$root/scripts/run-fuzzers.sh" ]]; then
     fi
 fi
 
+echo "== web page" && if "$root/scripts/test-web.sh"; then passed=$((passed + 1)); else status=1; failed=$((failed + 1)); fi
 echo "tests: $passed passed, $failed failed"
 exit $status

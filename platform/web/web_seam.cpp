@@ -112,7 +112,7 @@ bool seam_open_window(std::int32_t width, std::int32_t height, const char* title
     if (width <= 0 || height <= 0 ||
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > max_canvas_pixels ||
         web_canvas_open(width, height, title) == 0) {
-        emscripten_log(EM_LOG_WARN, "no window: the page has no canvas of that size");
+        emscripten_log(EM_LOG_WARN, "no window: no canvas of that size on a page");
         return false;
     }
     canvas_width = width;
