@@ -51,6 +51,14 @@ if build asan; then run_ctest asan -LE e2e; else status=1; failed=$((failed + 1)
 echo "== ThreadSanitizer: threaded tests"
 if build tsan; then run_ctest tsan; else status=1; failed=$((failed + 1)); fi
 
+echo "== the Debian package: lintian, unpacked with dpkg -x and run"
+if JOBS="$jobs" "$root/scripts/test-package.sh"; then
+    passed=$((passed + 1))
+else
+    status=1
+    failed=$((failed + 1))
+fi
+
 echo "== fuzzing"
 if [[ -x "$root/scripts/run-fuzzers.sh" ]]; then
     if "$root/scripts/run-fuzzers.sh" "${FUZZ_SECONDS:-30}"; then

@@ -16,6 +16,9 @@
 #ifndef KORVENT_SOURCE_SCENE_DIR
 #define KORVENT_SOURCE_SCENE_DIR "scenes/default"
 #endif
+#ifndef KORVENT_INSTALLED_SCENE_DIR
+#define KORVENT_INSTALLED_SCENE_DIR "../share/korvent/scenes/default"
+#endif
 
 #ifdef _WIN32
 static constexpr const char* path_separators = "/\\";
@@ -45,6 +48,8 @@ static bool has_scene_file(const std::string& directory) {
     return access((directory + "/keys2.txt").c_str(), F_OK) == 0;
 }
 
+// Installed (bin/ beside share/), then built (build/<preset>/ in the source
+// tree), then the source tree the tool was built from.
 std::string default_scene_dir() {
     const std::string beside = tool_directory();
     // The Windows zip keeps the scene beside the programs.
@@ -52,9 +57,11 @@ std::string default_scene_dir() {
         return beside;
     }
     if (!beside.empty()) {
-        const std::string candidate = beside + "/../../scenes/default";
-        if (has_scene_file(candidate)) {
-            return candidate;
+        for (const char* relative : {KORVENT_INSTALLED_SCENE_DIR, "../../scenes/default"}) {
+            const std::string candidate = beside + "/" + relative;
+            if (has_scene_file(candidate)) {
+                return candidate;
+            }
         }
     }
     return KORVENT_SOURCE_SCENE_DIR;

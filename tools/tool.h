@@ -65,8 +65,10 @@ std::string output_name(const OutputPattern& pattern, std::size_t index);
 
 // ---- Scenes (scenedir.cpp) -------------------------------------------------------
 
-// The bundled default scene's directory: <the tool's directory>/../../scenes/
-// default when that holds a keys2.txt, else the source tree's scenes/default.
+// The bundled default scene's directory: the installed one,
+// <the tool's directory>/../share/korvent/scenes/default, when that holds a
+// keys2.txt, else <the tool's directory>/../../scenes/default (the build
+// tree), else the source tree's scenes/default.
 std::string default_scene_dir();
 
 // Makes a path absolute against the current directory (before a chdir).
