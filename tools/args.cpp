@@ -13,9 +13,9 @@ const OptionSpec scene_option = {"scene", "DIR",
                                  "the scene directory: keys2.txt, the two maps it\n"
                                  "names and sky.BMP, looked up in it as the demo looks\n"
                                  "them up in its working directory (default: the\n"
-                                 "bundled scene, <the tool's directory>/../../scenes/\n"
-                                 "default when that holds a keys2.txt, else\n"
-                                 "scenes/default of the source tree)"};
+                                 "installed scene, ../share/korvent/scenes/default\n"
+                                 "beside the tool's directory, or in a build tree\n"
+                                 "the source tree's scenes/default)"};
 
 const char* const time_operand_help =
     "TIME: milliseconds since the flight began, a decimal that may have a sign and a\n"
