@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct FlightRecording; // voxel/flightrecord.h
 
@@ -100,3 +101,60 @@ void flight_advance(FlightState& state, std::uint32_t actions, std::uint32_t ms,
 
 // Sets the five camera variables from the state, for draw_frame_at_camera.
 void flight_set_camera(const FlightState& state);
+
+// ---- The demo's free-flight mode ------------------------------------------------------
+//
+// korvent --free: the options are handed over with freeflight_configure
+// (main thread, while the command line is read); demoinit calls
+// freeflight_begin once the scene is loaded; the render thread runs
+// freeflight_main instead of the path's frame loop; the window procedure
+// hands every key going down or up to freeflight_key; demoquit calls
+// freeflight_end once the render thread has ended. The held keys are the
+// only thing both threads touch, as one atomic word.
+
+struct FreeFlightSettings {
+    const char* record_dir = nullptr; // where to record the flight; null: not recorded
+    std::uint32_t spacing = 500;      // ms between recorded keys, 1 .. record_spacing_max
+    bool force = false;               // an existing record folder may be replaced
+};
+
+// The most milliseconds one frame advances the flight: after a longer stall
+// (the window dragged, the machine busy) the flight goes on from where it
+// was instead of jumping ahead.
+inline constexpr std::uint32_t flight_frame_max_ms = 250;
+
+// Main thread, before the scene is loaded and before any change of working
+// folder: turns free flight on, with the record folder made absolute and
+// checked (refused when it exists, unless force, or its parent does not).
+// False with message when it is refused; free flight is then off.
+bool freeflight_configure(const FreeFlightSettings& settings, std::string& message);
+
+// Whether free flight is on (freeflight_configure succeeded).
+bool freeflight_active();
+
+// Main thread, after the scene is loaded, before the render thread starts:
+// starts the flight at the path's first key, reads the scene's pictures for
+// the recording, and prints the keys once on stderr. False with message
+// when the pictures cannot be read again.
+bool freeflight_begin(const char* scenefile, std::string& message);
+
+// Any thread (the window procedure): a key went down or up. Keys that do
+// not steer are ignored.
+void freeflight_key(std::uint32_t virtual_key, bool down);
+
+// Render thread: one frame of free flight for the clock reading now (ms):
+// the flight advanced by the milliseconds since the previous frame (none
+// at the first), the camera set from it and the frame drawn into `screen`.
+void freeflight_frame(std::uint32_t now);
+
+// Render thread: frames (freeflight_frame, then BlitGraphic) while
+// DemoRunning is set.
+void freeflight_main();
+
+// The flight as flown so far (for the tests; the render thread's own while it runs).
+const FlightState& freeflight_state();
+
+// Main thread, after the render thread has ended: writes the recording, if
+// one was asked for. message says what was written or why nothing was (one
+// line; empty when nothing was to be recorded). True when a folder was written.
+bool freeflight_end(std::string& message);

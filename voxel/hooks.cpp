@@ -1,17 +1,35 @@
 // The three demo hooks the framework calls. Kept apart from the rest of the
 // module so that a program with hooks of its own (the host's tests) can link
-// the renderer without these.
+// the renderer without these. With free flight on (korvent --free) the same
+// hooks start, run and end the steered flight instead of the path's.
 #include "demosys/demosys.h"
 #include "spline/conversions.h"
+#include "voxel/freeflight.h"
 #include "voxel/voxel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 std::int32_t demoinit() {
     Fenster_Modus = 0;
     makesintab();
-    return loadmaps("keys2.txt");
+    const std::int32_t ready = loadmaps("keys2.txt");
+    if (ready == 1 && freeflight_active()) {
+        std::string message;
+        if (!freeflight_begin("keys2.txt", message)) {
+            std::fprintf(stderr, "korvent: %s\n", message.c_str());
+            std::exit(1);
+        }
+    }
+    return ready;
 }
 
 void demomain() {
+    if (freeflight_active()) {
+        freeflight_main();
+        return;
+    }
     const std::uint32_t t0 = GetDemoTime();
     while (DemoRunning != 0) {
         const std::uint32_t elapsed = GetDemoTime() - t0;
@@ -28,4 +46,9 @@ void demoquit() {
     quitted = 1;
     delete spline;
     spline = nullptr;
+    std::string message;
+    freeflight_end(message);
+    if (!message.empty()) {
+        std::fprintf(stderr, "korvent: %s\n", message.c_str());
+    }
 }

@@ -6,8 +6,7 @@
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
-#include "tests/support/bmp_builder.h"
-#include "tests/voxel/scene_writer.h"
+#include "tests/freeflight/flight_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,56 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int32_t cell = 65536;
-constexpr std::uint32_t vk_prior = 0x21;
-constexpr std::uint32_t vk_next = 0x22;
-constexpr std::uint32_t vk_left = 0x25;
-constexpr std::uint32_t vk_up = 0x26;
-constexpr std::uint32_t vk_right = 0x27;
-
-std::uint8_t rolling_hills(std::int32_t x, std::int32_t y) {
-    const double h = 110.0 + 60.0 * std::sin(x * 6.283185307179586 / 64.0) *
-                                 std::cos(y * 6.283185307179586 / 85.33333333333333);
-    return static_cast<std::uint8_t>(h);
-}
-
-// The highest ground under the camera's cell and up to four cells ahead
-// along the centre ray, walked as the renderer's ray walks.
-std::int32_t ground_ahead(std::int32_t x, std::int32_t y, std::int32_t heading) {
-    const auto a = static_cast<std::uint32_t>(heading);
-    std::uint32_t rx = static_cast<std::uint32_t>(x) << 8;
-    std::uint32_t ry = static_cast<std::uint32_t>(y) << 8;
-    std::int32_t highest = 0;
-    for (int step = 0; step <= 4; ++step) {
-        highest = std::max<std::int32_t>(highest, heightmap[(ry >> 24) * 256 + (rx >> 24)]);
-        rx += static_cast<std::uint32_t>(sintab[(a + 1024) & 4095]) << 8;
-        ry += static_cast<std::uint32_t>(sintab[a & 4095]) << 8;
-    }
-    return highest << 17;
-}
-
-// The shortest signed distance between two positions on the tiled map.
-std::int64_t wrapped_difference(std::int64_t a, std::int64_t b) {
-    std::int64_t d = (a - b) % flight_map_period;
-    if (d >= flight_map_period / 2) {
-        d -= flight_map_period;
-    } else if (d < -flight_map_period / 2) {
-        d += flight_map_period;
-    }
-    return d;
-}
-
-std::vector<char> file_bytes(const std::string& path) {
-    std::vector<char> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file != nullptr) {
-        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-            bytes.push_back(static_cast<char>(c));
-        }
-        std::fclose(file);
-    }
-    return bytes;
-}
+using namespace flighttest;
 
 struct Leg {
     std::vector<std::uint32_t> keys;
@@ -81,24 +31,6 @@ struct Leg {
 
 class Recording : public ::testing::Test {
   protected:
-    void SetUp() override {
-        scenetest::init_graphics_once();
-        scenetest::SceneLayout layout;
-        layout.height = rolling_hills;
-        layout.keys = "c.bmp h.bmp 2 1000\n"
-                      "8388608 8388608 13107200 1024 90\n"
-                      "9388608 8388608 13107200 1024 90\n";
-        scenetest::write_scene(scene, layout);
-        inside = std::make_unique<scenetest::WorkingDirectory>(scene.path);
-        SceneError error;
-        ASSERT_EQ(scene_load("keys2.txt", error), 1) << error.text;
-    }
-
-    void TearDown() override {
-        scene_unload();
-        inside.reset();
-    }
-
     // Flies the legs from the path's first key, recording every spacing ms,
     // and keeps the state after every millisecond (flown[t] at t ms).
     void fly(const std::vector<Leg>& legs, std::uint32_t spacing) {
@@ -119,17 +51,10 @@ class Recording : public ::testing::Test {
     }
 
     // Loads the recorded folder as the demo would, from inside it.
-    void load_recorded(const std::string& folder) {
-        scene_unload();
-        inside.reset();
-        inside = std::make_unique<scenetest::WorkingDirectory>(folder);
-        SceneError error;
-        ASSERT_EQ(scene_load("keys2.txt", error), 1) << error.text;
-    }
+    void load_recorded(const std::string& folder) { scene.load_from(folder); }
 
-    testsupport::TempDir scene;
+    HillyScene scene;
     testsupport::TempDir out;
-    std::unique_ptr<scenetest::WorkingDirectory> inside;
     FlightRecording recording;
     std::vector<FlightState> flown;
 };
@@ -206,8 +131,8 @@ TEST_F(Recording, ReplaysTheFlightAtEveryKeyAndKeepsTheMarginBetweenThem) {
             widest_turn = std::max(widest_turn, turned);
         }
         highest_lift = std::max(highest_lift, std::abs(lift));
-        least_clearance =
-            std::min<std::int64_t>(least_clearance, zpos - ground_ahead(xpos, ypos, drehwinkel));
+        least_clearance = std::min<std::int64_t>(
+            least_clearance, zpos - ground_ahead(heightmap, xpos, ypos, drehwinkel));
     }
     std::printf(
         "replay vs flight between inner keys: position within %.3f cells, heading within %lld "

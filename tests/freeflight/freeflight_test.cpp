@@ -4,6 +4,8 @@
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
+#include "tests/freeflight/flight_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,15 +15,8 @@
 
 namespace {
 
-constexpr std::uint32_t vk_escape = 0x1B;
-constexpr std::uint32_t vk_space = 0x20;
-constexpr std::uint32_t vk_prior = 0x21;
-constexpr std::uint32_t vk_next = 0x22;
-constexpr std::uint32_t vk_left = 0x25;
-constexpr std::uint32_t vk_up = 0x26;
-constexpr std::uint32_t vk_right = 0x27;
-constexpr std::uint32_t vk_down = 0x28;
-constexpr std::int32_t cell = 65536;
+using namespace flighttest;
+
 constexpr std::int32_t start_altitude = 100 * cell; // well above flat ground and the margin
 
 class Flight : public ::testing::Test {
@@ -210,22 +205,6 @@ TEST_F(Flight, StartsWithinItsRanges) {
 }
 
 // ---- The ground ------------------------------------------------------------------------
-
-// The highest ground under the camera's cell and up to four cells ahead
-// along the centre ray, walked here the way the renderer's ray walks.
-std::int32_t ground_ahead(const std::uint8_t* map, std::int32_t x, std::int32_t y,
-                          std::int32_t heading) {
-    const auto a = static_cast<std::uint32_t>(heading);
-    std::uint32_t rx = static_cast<std::uint32_t>(x) << 8;
-    std::uint32_t ry = static_cast<std::uint32_t>(y) << 8;
-    std::int32_t highest = 0;
-    for (int step = 0; step <= 4; ++step) {
-        highest = std::max<std::int32_t>(highest, map[(ry >> 24) * 256 + (rx >> 24)]);
-        rx += static_cast<std::uint32_t>(sintab[(a + 1024) & 4095]) << 8;
-        ry += static_cast<std::uint32_t>(sintab[a & 4095]) << 8;
-    }
-    return highest << 17;
-}
 
 TEST_F(Flight, RisesOverARidgeBeforeReachingItAndKeepsTheMargin) {
     // A ridge of height 200 (altitude 400.0) across columns 140 .. 149.

@@ -1,0 +1,57 @@
+// What the free-flight tests share: a hilly scene, the ground a camera must
+// keep clear of (walked here as the renderer's ray walks, not through the
+// flight's own function), distances on the tiled map and whole files.
+#pragma once
+
+#include "tests/support/bmp_builder.h"
+#include "tests/voxel/scene_writer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace flighttest {
+
+inline constexpr std::int32_t cell = 65536;
+inline constexpr std::uint32_t vk_escape = 0x1B;
+inline constexpr std::uint32_t vk_space = 0x20;
+inline constexpr std::uint32_t vk_prior = 0x21;
+inline constexpr std::uint32_t vk_next = 0x22;
+inline constexpr std::uint32_t vk_left = 0x25;
+inline constexpr std::uint32_t vk_up = 0x26;
+inline constexpr std::uint32_t vk_right = 0x27;
+inline constexpr std::uint32_t vk_down = 0x28;
+
+// Heights 50 .. 170 in smooth hills, four across the map and three down.
+std::uint8_t rolling_hills(std::int32_t x, std::int32_t y);
+
+// The highest ground of map under the camera's cell and up to four cells
+// ahead along the renderer's centre ray, as an altitude.
+std::int32_t ground_ahead(const std::uint8_t* map, std::int32_t x, std::int32_t y,
+                          std::int32_t heading);
+
+// The shortest signed distance from b to a on the map that repeats every
+// 256 cells.
+std::int64_t wrapped_difference(std::int64_t a, std::int64_t b);
+
+// The whole file (empty when it cannot be read).
+std::vector<char> file_bytes(const std::string& path);
+
+// The scene of rolling hills with a two-key path (from cell 128, 128 at
+// altitude 200.0, heading 1024, horizon 90) written into a fresh folder,
+// entered and loaded as the demo loads it. Unloaded and left when it goes.
+struct HillyScene {
+    HillyScene();
+    ~HillyScene();
+    HillyScene(const HillyScene&) = delete;
+    HillyScene& operator=(const HillyScene&) = delete;
+    // Unloads the scene and loads dir/keys2.txt from inside dir instead.
+    void load_from(const std::string& dir);
+
+    testsupport::TempDir folder;
+    std::unique_ptr<scenetest::WorkingDirectory> inside;
+    bool loaded = false;
+};
+
+} // namespace flighttest

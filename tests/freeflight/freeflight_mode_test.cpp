@@ -1,0 +1,124 @@
+// The demo's free-flight mode as the host drives it: keys handed over as
+// the window procedure gets them, frames at the clock's readings, the
+// recording written at the end.
+#include "voxel/flightrecord.h"
+#include "voxel/freeflight.h"
+#include "voxel/voxel.h"
+
+#include "tests/freeflight/flight_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace flighttest;
+
+class Mode : public ::testing::Test {
+  protected:
+    void configure(const FreeFlightSettings& settings) {
+        std::string message;
+        ASSERT_TRUE(freeflight_configure(settings, message)) << message;
+        ASSERT_TRUE(freeflight_begin("keys2.txt", message)) << message;
+    }
+
+    HillyScene scene;
+    testsupport::TempDir out;
+};
+
+void expect_same(const FlightState& a, const FlightState& b) {
+    EXPECT_EQ(a.time, b.time);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.altitude, b.altitude);
+    EXPECT_EQ(a.heading, b.heading);
+    EXPECT_EQ(a.horizon, b.horizon);
+    EXPECT_EQ(a.speed, b.speed);
+}
+
+TEST_F(Mode, FramesAdvanceTheFlightByTheClockWithTheKeysHeldThen) {
+    configure({});
+    FlightState expected;
+    flight_start_at_path(expected);
+
+    freeflight_frame(5000); // the first frame only starts the clock
+    expect_same(freeflight_state(), expected);
+    freeflight_key(vk_up, true);
+    freeflight_key('A', true);
+    freeflight_key(vk_escape, true); // not a steering key: ignored
+    freeflight_frame(5033);
+    freeflight_frame(5040);
+    flight_advance(expected, flight_faster | flight_left, 40, nullptr);
+    expect_same(freeflight_state(), expected);
+    EXPECT_EQ(xpos, expected.x);
+    EXPECT_EQ(drehwinkel, expected.heading);
+
+    freeflight_key('A', false);
+    freeflight_frame(5100);
+    flight_advance(expected, flight_faster, 60, nullptr);
+    expect_same(freeflight_state(), expected);
+
+    // A stall advances the flight by at most flight_frame_max_ms.
+    freeflight_key(vk_up, false);
+    freeflight_frame(9000);
+    flight_advance(expected, 0, flight_frame_max_ms, nullptr);
+    expect_same(freeflight_state(), expected);
+}
+
+TEST_F(Mode, RecordsIntoTheFolderNamedBeforeAnyChangeOfFolder) {
+    fs::create_directory(out.file("place"));
+    {
+        scenetest::WorkingDirectory there(out.file("place"));
+        FreeFlightSettings settings;
+        settings.record_dir = "flight"; // relative to the folder the program started in
+        settings.spacing = 250;
+        std::string message;
+        ASSERT_TRUE(freeflight_configure(settings, message)) << message;
+    }
+    std::string message;
+    ASSERT_TRUE(freeflight_begin("keys2.txt", message)) << message;
+    freeflight_key('W', true);
+    for (std::uint32_t t = 0; t <= 2000; t += 16) {
+        freeflight_frame(t);
+    }
+    ASSERT_TRUE(freeflight_end(message)) << message;
+    EXPECT_NE(message.find("recorded 9 keys 250 ms apart"), std::string::npos) << message;
+    scene.load_from(out.file("place/flight"));
+    EXPECT_EQ(spline->numkeys, 9u);
+}
+
+TEST_F(Mode, RefusesARecordFolderBeforeFlying) {
+    fs::create_directory(out.file("taken"));
+    const std::string taken = out.file("taken");
+    FreeFlightSettings settings;
+    settings.record_dir = taken.c_str();
+    std::string message;
+    EXPECT_FALSE(freeflight_configure(settings, message));
+    EXPECT_NE(message.find("--force"), std::string::npos) << message;
+    EXPECT_FALSE(freeflight_active());
+    settings.force = true;
+    EXPECT_TRUE(freeflight_configure(settings, message)) << message;
+    settings.spacing = 0;
+    EXPECT_FALSE(freeflight_configure(settings, message));
+    settings.spacing = 500;
+    const std::string nowhere = out.file("no/such/place");
+    settings.record_dir = nowhere.c_str();
+    EXPECT_FALSE(freeflight_configure(settings, message));
+}
+
+TEST_F(Mode, WithoutARecordFolderTheEndWritesNothing) {
+    configure({});
+    freeflight_frame(0);
+    freeflight_frame(3000);
+    std::string message;
+    EXPECT_FALSE(freeflight_end(message));
+    EXPECT_EQ(message, "");
+    EXPECT_TRUE(fs::is_empty(out.path));
+}
+
+} // namespace
