@@ -35,6 +35,9 @@ if [[ ! -f "$cache/sysroot_install.stamp" ]]; then
 fi
 export EM_CACHE="$cache"
 export EM_FROZEN_CACHE=1
+# Emscripten's temporary files too.
+export TMPDIR="$root/build/emtmp"
+mkdir -p "$TMPDIR"
 
 build="$root/build/web-cmake"
 toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"

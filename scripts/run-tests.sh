@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and end-to-end tests in an optimised
 # build, again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# threaded tests under ThreadSanitizer, and each fuzz target for a bounded time.
+# threaded tests under ThreadSanitizer, each fuzz target for a bounded time,
+# and the web page (scripts/test-web.sh).
 #   FUZZ_SECONDS=N  time per fuzz target (default 30)
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

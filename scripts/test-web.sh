@@ -25,7 +25,7 @@ if ! cmp -s "$root/tests/web/package-lock.json" "$npm_dir/package-lock.json" ||
     rm -rf "$npm_dir"
     mkdir -p "$npm_dir"
     cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$npm_dir/"
-    (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error)
+    (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error --cache "$root/build/npm-cache")
 fi
 
 scratch="$(mktemp -d)"

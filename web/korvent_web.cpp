@@ -67,10 +67,13 @@ static bool key_pressed() {
 }
 
 static EM_BOOL on_frame(double, void*) {
-    if (!flying || key_pressed()) {
+    const bool ended = flying && key_pressed();
+    if (!flying || ended) {
         flying = false;
         loop_running = false;
-        web_flight_ended();
+        if (ended) {
+            web_flight_ended();
+        }
         return EM_FALSE;
     }
     if (!clock_started) {

@@ -177,6 +177,13 @@ const badSceneCases = [
   ["height-map-4-bit", "heightmap.bmp", (dir) => patch(dir, "heightmap.bmp", 28, [4, 0])],
   ["colour-map-128-wide", "colormap.bmp", (dir) => patch(dir, "colormap.bmp", 18, [128, 0, 0, 0])],
   ["sky-compressed", "sky.BMP", (dir) => patch(dir, "sky.BMP", 30, [1, 0, 0, 0])],
+  // Sizes that overflow 32-bit arithmetic, as the wasm module's is.
+  ["sky-absurd-height", "sky.BMP", (dir) => patch(dir, "sky.BMP", 22, [0xff, 0xff, 0xff, 0x7f])],
+  ["height-map-absurd-negative-height", "heightmap.bmp",
+    (dir) => patch(dir, "heightmap.bmp", 22, [0, 0, 0, 0x80])],
+  ["colour-map-width-minus-256", "colormap.bmp",
+    (dir) => patch(dir, "colormap.bmp", 18, [0x00, 0xff, 0xff, 0xff])],
+  ["sky-palette-beyond-the-file", "sky.BMP", (dir) => patch(dir, "sky.BMP", 46, [0xff, 0xff, 0xff, 0xff])],
   ["key-count-zero", "keys2.txt", (dir) => writeKeys(dir, "colormap.bmp heightmap.bmp 0 1000\n1 2 3 4 5\n")],
   ["key-count-beyond-32-bits", "keys2.txt",
     (dir) => writeKeys(dir, "colormap.bmp heightmap.bmp 0x100000001 1000\n")],
