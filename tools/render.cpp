@@ -60,6 +60,15 @@ int tool_render(int argc, char** argv) {
     if (!parse_time_arguments(options.operands, times, reason)) {
         return options_usage_error(render_command, reason);
     }
+    // Each frame would replace the one before: refused before any is drawn.
+    if (!pattern.numbered && times.size() > 1) {
+        return options_usage_error(render_command,
+                                   "--out \"" + std::string(out) +
+                                       "\" has no %d for the frame's index, so " +
+                                       std::to_string(times.size()) +
+                                       " frames would overwrite each other; give one TIME or "
+                                       "a PATTERN such as frame-%04d.png");
+    }
     std::string entered;
     if (!load_scene_for_frames(option_value(options, "scene", ""), entered, reason)) {
         return tool_fail(render_command, reason);

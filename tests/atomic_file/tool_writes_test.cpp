@@ -128,3 +128,28 @@ TEST_F(ToolWrites, AFolderWithoutWritePermissionIsReportedAndKeepsItsFiles) {
     EXPECT_EQ(scene.err, "korvent-tool gen: cannot write \"./colormap.bmp\": Permission denied\n");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"f0.raw"});
 }
+
+TEST_F(ToolWrites, SeveralFramesIntoOneFileAreRefusedBeforeAnyIsWritten) {
+    struct Case {
+        std::vector<std::string> times;
+        int exit_code;
+        std::string message_start; // "" for none
+        std::vector<std::string> left;
+    };
+    const std::string refused = "korvent-tool render: --out \"one.png\" has no %d for the frame's "
+                                "index, so 2 frames would overwrite each other";
+    const Case cases[] = {
+        {{"0", "1000"}, 2, refused, {}},
+        {{"0:10:10"}, 2, refused, {}},
+        {{"500"}, 0, "", {"one.png"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", "--out", "one.png"};
+        args.insert(args.end(), c.times.begin(), c.times.end());
+        const ToolRun run = run_tool(dir, args, 0, false);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.times[0];
+        EXPECT_EQ(run.err.substr(0, c.message_start.size()), c.message_start);
+        EXPECT_EQ(run.err.empty(), c.message_start.empty()) << run.err;
+        EXPECT_EQ(entries(dir), c.left) << c.times[0];
+    }
+}

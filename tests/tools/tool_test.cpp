@@ -154,7 +154,7 @@ TEST_F(Tool, RenderDefaultNamesAreNumberedInTheCurrentDirectory) {
     EXPECT_EQ(read_file(out.file("frame-0000.raw")).size(), 153600u);
 }
 
-TEST_F(Tool, RangeIncludesItsEndAndPatternWithoutNumberKeepsTheLastFrame) {
+TEST_F(Tool, RangeIncludesItsEndAndPatternWithoutNumberIsRefusedForSeveralFrames) {
     ASSERT_EQ(
         tool({"render", "--scene", scene.path, "--format", "raw", "--out", "r%d.raw", "0:1000:500"},
              out.path)
@@ -163,12 +163,14 @@ TEST_F(Tool, RangeIncludesItsEndAndPatternWithoutNumberKeepsTheLastFrame) {
     const std::vector<std::string> expected = frames_here({0.0f, 500.0f, 1000.0f});
     EXPECT_TRUE(read_file(out.file("r2.raw")) == expected[2]);
     EXPECT_FALSE(exists(out.file("r3.raw")));
-    ASSERT_EQ(
+    // Three frames into one name would overwrite each other: refused before
+    // any is written.
+    EXPECT_EQ(
         tool({"render", "--scene", scene.path, "--format", "raw", "--out", "one.raw", "0:1000:500"},
              out.path)
             .code,
-        0);
-    EXPECT_TRUE(read_file(out.file("one.raw")) == expected[2]);
+        2);
+    EXPECT_FALSE(exists(out.file("one.raw")));
 }
 
 TEST_F(Tool, CameraPrintsTheTimeAsGivenAndTheFrameCameraState) {
