@@ -303,8 +303,8 @@ TEST(BmpFree, ZeroesTheRecordAndIsSafeOnAZeroRecord) {
     TempDir dir;
     ASSERT_TRUE(write_file(
         dir.file("p.bmp"),
-        bmp_bytes(picture_8bit(
-            3, 3, [](std::int32_t, std::int32_t) { return std::uint8_t(1); }, grey_palette()))));
+        good_picture_8bit(
+            3, 3, [](std::int32_t, std::int32_t) { return std::uint8_t(1); }, grey_palette())));
     ASSERT_EQ(bmp_load(dir.file("p.bmp").c_str(), bmp), 1);
     bmp_free(bmp); // LeakSanitizer reports a block it misses
     EXPECT_TRUE(is_zero(bmp));

@@ -19,20 +19,17 @@ const std::string bundled = KORVENT_DEFAULT_SCENE;
 class DefaultScene : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::string text;
-        const std::vector<std::uint8_t> bytes = read_bytes(bundled + "/keys2.txt");
-        text.assign(bytes.begin(), bytes.end());
-        keys_ok = parse_keys(text, keys);
         std::string reason;
+        keys_ok = load_keys(bundled + "/keys2.txt", keys, reason);
         if (keys_ok) {
-            maps_ok = decode_bmp8(read_bytes(bundled + "/" + keys.height_name), height, reason) &&
-                      decode_bmp8(read_bytes(bundled + "/" + keys.colour_name), colour, reason) &&
-                      decode_bmp8(read_bytes(bundled + "/sky.BMP"), sky, reason);
+            maps_ok = load_picture8(bundled + "/" + keys.height_name, height, reason) &&
+                      load_picture8(bundled + "/" + keys.colour_name, colour, reason) &&
+                      load_picture8(bundled + "/sky.BMP", sky, reason);
         }
         load_problem = reason;
     }
     void SetUp() override {
-        ASSERT_TRUE(keys_ok) << "keys2.txt does not scan";
+        ASSERT_TRUE(keys_ok) << load_problem;
         ASSERT_TRUE(maps_ok) << load_problem;
     }
 

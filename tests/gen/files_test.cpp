@@ -1,39 +1,11 @@
-// The BMP writer and the keys2.txt writer, read back the way the demo reads
-// them.
+// The keys2.txt writer, read back the way scene loading reads it. (The
+// pictures go through the one BMP writer, tested with the loader.)
 #include "scene_files.h"
+#include "tests/support/bmp_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-TEST(BmpWriter, WritesBottomUpRowsBehindAFullPalette) {
-    const std::uint8_t picture[8] = {1, 2, 3, 4, 5, 6, 7, 8}; // 4 x 2, top row first
-    Rgb palette[256];
-    for (int i = 0; i < 256; ++i) {
-        palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                      static_cast<std::uint8_t>(i / 2)};
-    }
-    std::vector<std::uint8_t> bytes = encode_bmp8(4, 2, picture, palette);
-    ASSERT_EQ(bytes.size(), 1078u + 8u);
-    // Palette entries are blue, green, red, 0.
-    EXPECT_EQ(bytes[54 + 4 * 10], 5);
-    EXPECT_EQ(bytes[54 + 4 * 10 + 1], 245);
-    EXPECT_EQ(bytes[54 + 4 * 10 + 2], 10);
-    EXPECT_EQ(bytes[54 + 4 * 10 + 3], 0);
-    // The file starts with the picture's bottom row.
-    const std::uint8_t stored[8] = {5, 6, 7, 8, 1, 2, 3, 4};
-    EXPECT_EQ(std::memcmp(bytes.data() + 1078, stored, 8), 0);
-
-    Picture8 back;
-    std::string reason;
-    ASSERT_TRUE(decode_bmp8(bytes, back, reason)) << reason;
-    EXPECT_EQ(back.width, 4);
-    EXPECT_EQ(back.rows, 2);
-    EXPECT_EQ(std::memcmp(back.pixels.data(), picture, 8), 0);
-    EXPECT_EQ(back.palette[200].r, 200);
-    EXPECT_EQ(back.palette[200].g, 55);
-    EXPECT_EQ(back.palette[200].b, 100);
-}
 
 TEST(KeysWriter, EveryValueScansBackToTheSameFloat) {
     FlightPath path;
@@ -46,9 +18,13 @@ TEST(KeysWriter, EveryValueScansBackToTheSameFloat) {
         {50331648.0f, 33554434.0f, 1234567.0f, 8191.0f, 239.0f},
         {-16777218.0f, 1.0f, 33423360.0f, -1.0f, 100.0f},
     };
-    std::string text = encode_keys("colormap.bmp", "heightmap.bmp", path);
+    testsupport::TempDir dir;
+    const std::string text = encode_keys("colormap.bmp", "heightmap.bmp", path);
+    ASSERT_TRUE(testsupport::write_file(dir.file("keys2.txt"),
+                                        std::vector<std::uint8_t>(text.begin(), text.end())));
     KeysFile back;
-    ASSERT_TRUE(parse_keys(text, back));
+    std::string reason;
+    ASSERT_TRUE(load_keys(dir.file("keys2.txt"), back, reason)) << reason;
     EXPECT_EQ(back.colour_name, "colormap.bmp");
     EXPECT_EQ(back.height_name, "heightmap.bmp");
     EXPECT_EQ(back.path.spacing_ms, 750);

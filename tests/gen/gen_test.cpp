@@ -84,9 +84,9 @@ TEST(GenDuration, KeysSpanTheAskedDuration) {
         SCOPED_TRACE(seconds);
         const std::string out = dir.file(std::to_string(seconds));
         ASSERT_EQ(run_gen({"--seed", "5", "--duration", std::to_string(seconds), "--out", out}), 0);
-        const std::vector<std::uint8_t> text = read_bytes(out + "/keys2.txt");
         KeysFile keys;
-        ASSERT_TRUE(parse_keys(std::string(text.begin(), text.end()), keys));
+        std::string reason;
+        ASSERT_TRUE(load_keys(out + "/keys2.txt", keys, reason)) << reason;
         ASSERT_GE(keys.path.keys.size(), 2u);
         EXPECT_EQ(static_cast<int>(keys.path.keys.size() - 1) * keys.path.spacing_ms,
                   seconds * 1000);

@@ -2,6 +2,9 @@
 
 #include "tools/gen/gen.h"
 
+#include "bmpload/bmpload.h"
+#include "voxel/scenefile.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -23,90 +26,57 @@ std::vector<std::uint8_t> read_bytes(const std::string& path) {
                                      std::istreambuf_iterator<char>());
 }
 
-static std::uint32_t u16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8;
-}
-
-static std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return u16(b, at) | u16(b, at + 2) << 16;
-}
-
-bool decode_bmp8(const std::vector<std::uint8_t>& bytes, Picture8& picture, std::string& reason) {
-    if (bytes.size() < 1078) {
-        reason = "shorter than its headers and palette";
+bool load_picture8(const std::string& path, Picture8& picture, std::string& reason) {
+    bitmaptype loaded{};
+    if (bmp_load(path.c_str(), loaded) != 1) {
+        reason = path + ": " + bmp_failure_text();
         return false;
     }
-    const std::int32_t width = static_cast<std::int32_t>(u32(bytes, 18));
-    const std::int32_t rows = static_cast<std::int32_t>(u32(bytes, 22));
-    const std::uint32_t clr_used = u32(bytes, 46);
-    if (bytes[0] != 'B' || bytes[1] != 'M' || u32(bytes, 10) != 1078 || u32(bytes, 14) != 40 ||
-        u16(bytes, 26) != 1 || u16(bytes, 28) != 8 || u32(bytes, 30) != 0 ||
-        (clr_used != 0 && clr_used != 256)) {
-        reason = "not an uncompressed 8-bit BMP with a 256-entry palette at 1078";
-        return false;
-    }
-    if (width <= 0 || rows <= 0 || width % 4 != 0 ||
-        bytes.size() != 1078 + static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) ||
-        u32(bytes, 2) != bytes.size()) {
-        reason = "size fields do not match the file";
-        return false;
-    }
-    picture.width = width;
-    picture.rows = rows;
-    for (int i = 0; i < 256; ++i) {
-        const std::size_t at = 54 + 4 * static_cast<std::size_t>(i);
-        picture.palette[i] = {bytes[at + 2], bytes[at + 1], bytes[at]};
-    }
-    picture.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows), 0);
-    for (int r = 0; r < rows; ++r) {
-        // Bottom-up: the file's first row is the picture's last.
-        const std::size_t from =
-            1078 + static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-        const std::size_t to =
-            static_cast<std::size_t>(rows - 1 - r) * static_cast<std::size_t>(width);
-        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                  bytes.begin() +
-                      static_cast<std::ptrdiff_t>(from + static_cast<std::size_t>(width)),
-                  picture.pixels.begin() + static_cast<std::ptrdiff_t>(to));
-    }
-    return true;
-}
-
-bool parse_keys(const std::string& text, KeysFile& keys) {
-    const char* at = text.c_str();
-    char colour[80] = {};
-    char height[80] = {};
-    int count = 0;
-    int spacing = 0;
-    int used = 0;
-    if (std::sscanf(at, "%79s\n%n", colour, &used) != 1) {
-        return false;
-    }
-    at += used;
-    if (std::sscanf(at, "%79s\n%n", height, &used) != 1) {
-        return false;
-    }
-    at += used;
-    if (std::sscanf(at, "%i\n%n", &count, &used) != 1) {
-        return false;
-    }
-    at += used;
-    if (std::sscanf(at, "%i\n%n", &spacing, &used) != 1 || count <= 0) {
-        return false;
-    }
-    at += used;
-    keys.colour_name = colour;
-    keys.height_name = height;
-    keys.path.spacing_ms = spacing;
-    keys.path.keys.clear();
-    for (int i = 0; i < count; ++i) {
-        PathKey key{};
-        if (std::sscanf(at, "%f %f %f %f %f\n%n", &key.x, &key.y, &key.z, &key.heading,
-                        &key.horizon, &used) != 5) {
-            return false;
+    const bool fits = loaded.bpp == 8 && loaded.pitch == loaded.width && loaded.palette != nullptr;
+    if (fits) {
+        picture.width = loaded.width;
+        picture.rows = loaded.height < 0 ? -loaded.height : loaded.height;
+        picture.pixels.assign(loaded.pixels,
+                              loaded.pixels + static_cast<std::size_t>(picture.rows) *
+                                                  static_cast<std::size_t>(picture.width));
+        const auto* colours = static_cast<const std::uint32_t*>(loaded.palette);
+        for (int i = 0; i < 256; ++i) {
+            picture.palette[i] = {static_cast<std::uint8_t>(colours[i] & 0xFFu),
+                                  static_cast<std::uint8_t>((colours[i] >> 8) & 0xFFu),
+                                  static_cast<std::uint8_t>((colours[i] >> 16) & 0xFFu)};
         }
-        at += used;
-        keys.path.keys.push_back(key);
+    } else {
+        reason = path + ": not 8-bit with a palette and rows without fill bytes";
     }
+    bmp_free(loaded);
+    return fits;
+}
+
+bool load_keys(const std::string& path, KeysFile& keys, std::string& reason) {
+    SceneError error;
+    std::FILE* file = scene_file_open(path.c_str(), error);
+    if (file == nullptr) {
+        reason = error.text;
+        return false;
+    }
+    SceneFileHead head;
+    CardinalSpline* read = nullptr;
+    if (scene_file_read_head(file, head, error) != 0) {
+        read = scene_file_read_path(file, head, error);
+    }
+    std::fclose(file);
+    if (read == nullptr) {
+        reason = error.text;
+        return false;
+    }
+    keys.colour_name = head.colourmap;
+    keys.height_name = head.heightmap;
+    keys.path.spacing_ms = head.spacing;
+    keys.path.keys.clear();
+    for (std::uint32_t i = 0; i < read->numkeys; ++i) {
+        const float* v = read->keys[i].values;
+        keys.path.keys.push_back(PathKey{v[0], v[1], v[2], v[3], v[4]});
+    }
+    delete read;
     return true;
 }

@@ -1,5 +1,6 @@
-// Running the generator and reading its scene back for the tests: the 8-bit
-// BMPs it writes and keys2.txt with the scan formats the demo uses.
+// Running the generator and reading its scene back for the tests, through
+// the demo's own readers: bmp_load for the pictures and the scene file
+// reading of scene loading for keys2.txt.
 #pragma once
 
 #include "tools/gen/scene.h"
@@ -24,9 +25,9 @@ struct Picture8 {
 
 std::vector<std::uint8_t> read_bytes(const std::string& path);
 
-// Parses an 8-bit, bottom-up, uncompressed BMP with a 256-entry palette and
-// pixels at offset 1078; false (with the reason) for anything else.
-bool decode_bmp8(const std::vector<std::uint8_t>& bytes, Picture8& picture, std::string& reason);
+// Loads an 8-bit picture with a palette through bmp_load; false (with the
+// reason) when bmp_load refuses it or it is not 8-bit with a palette.
+bool load_picture8(const std::string& path, Picture8& picture, std::string& reason);
 
 struct KeysFile {
     std::string colour_name;
@@ -34,6 +35,7 @@ struct KeysFile {
     FlightPath path;
 };
 
-// Reads keys2.txt as the demo does: "%s\n" twice, "%i\n" twice, then
-// "%f %f %f %f %f\n" per key. False when an item does not scan.
-bool parse_keys(const std::string& text, KeysFile& keys);
+// Reads a scene file as scene loading reads it (the two names, the key count,
+// the spacing, then the keys in file order); false with the reason when
+// scene loading would refuse it.
+bool load_keys(const std::string& path, KeysFile& keys, std::string& reason);

@@ -1,5 +1,7 @@
 #include "tests/support/bmp_builder.h"
 
+#include "bmpload/bmp_write.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +143,33 @@ BmpFile picture_8bit(std::int32_t width, std::int32_t height,
     }
     set_rows_top_down(layout, picture);
     return layout;
+}
+
+std::vector<std::uint8_t>
+good_picture_8bit(std::int32_t width, std::int32_t height,
+                  const std::function<std::uint8_t(std::int32_t x, std::int32_t y)>& pixel,
+                  const Palette256& palette, bool top_down) {
+    const std::size_t pitch = row_pitch(width, 8);
+    std::vector<std::uint8_t> pixels(pitch * static_cast<std::size_t>(height));
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            pixels[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x)] = pixel(x, y);
+        }
+    }
+    std::uint32_t colours[256];
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        colours[i] = std::uint32_t{palette[i].red} | std::uint32_t{palette[i].green} << 8 |
+                     std::uint32_t{palette[i].blue} << 16;
+    }
+    const bitmaptype picture{
+        width,  top_down ? -height : height, 8, static_cast<std::int32_t>(pitch), pixels.data(),
+        colours};
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    if (!bmp_encode(picture, bytes, reason)) {
+        throw std::invalid_argument("good_picture_8bit: " + reason);
+    }
+    return bytes;
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -1,7 +1,11 @@
 // Builds BMP files for tests from their fields, so that no binary fixture is
-// ever committed. Every header field is settable, including the ones a good
-// file would never carry; the palette and the rows are written exactly as
-// given, and the bytes can be cut short to make a file that ends early.
+// ever committed. Good pictures come from the one BMP writer
+// (good_picture_8bit); the layouts here make the broken ones: every header
+// field is settable, including the ones a good file would never carry; the
+// palette and the rows are written exactly as given, and the bytes can be cut
+// short to make a file that ends early.
+//
+//   write_file(dir.path + "/good.bmp", good_picture_8bit(256, 256, pixel, grey_palette()));
 //
 //   BmpFile layout = picture_8bit(4, 3, pixel, grey_palette());
 //   layout.header.biClrUsed = 16;
@@ -89,6 +93,13 @@ Palette256 grey_palette();
 BmpFile picture_8bit(std::int32_t width, std::int32_t height,
                      const std::function<std::uint8_t(std::int32_t x, std::int32_t y)>& pixel,
                      const Palette256& palette, bool top_down = false);
+
+// The same picture as a well-formed file, written by bmp_encode (the one BMP
+// writer): what a good scene holds.
+std::vector<std::uint8_t>
+good_picture_8bit(std::int32_t width, std::int32_t height,
+                  const std::function<std::uint8_t(std::int32_t x, std::int32_t y)>& pixel,
+                  const Palette256& palette, bool top_down = false);
 
 // Writes bytes as the whole content of path; false when it cannot.
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);

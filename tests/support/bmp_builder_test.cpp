@@ -78,6 +78,26 @@ TEST(BmpBuilder, LayoutOfAPictureFile) {
     EXPECT_EQ(top_down.file_rows[0], (std::vector<std::uint8_t>{0, 1, 2, 0}));
 }
 
+TEST(BmpBuilder, GoodPictureIsTheLayoutOfTheSamePictureThroughTheWriter) {
+    Palette256 palette = grey_palette();
+    palette[7] = PaletteEntry{0x30, 0x20, 0x10, 0};
+    const auto pixel = [](std::int32_t x, std::int32_t y) { return std::uint8_t(7 * y + x); };
+    for (bool top_down : {false, true}) {
+        SCOPED_TRACE(top_down ? "top-down" : "bottom-up");
+        const auto written = good_picture_8bit(5, 3, pixel, palette, top_down);
+        const auto built = bmp_bytes(picture_8bit(5, 3, pixel, palette, top_down));
+        ASSERT_EQ(written.size(), built.size());
+        // Every byte but biSizeImage and the resolution, which the builder
+        // leaves 0 and the loader never reads.
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            if (i < 34 || i >= 46) {
+                EXPECT_EQ(written[i], built[i]) << "byte " << i;
+            }
+        }
+        EXPECT_EQ(le32(written, 34), 3u * 8u);
+    }
+}
+
 TEST(BmpBuilder, RowPitchRoundsUpToWholeWords) {
     const struct {
         std::int32_t width, bpp;

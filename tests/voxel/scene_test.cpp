@@ -318,10 +318,10 @@ class Pictures : public SceneFiles, public ::testing::WithParamInterface<Picture
 std::vector<std::uint8_t> picture_file(std::int32_t width, std::int32_t height,
                                        std::uint16_t bits) {
     if (bits == 8) {
-        return testsupport::bmp_bytes(testsupport::picture_8bit(
+        return testsupport::good_picture_8bit(
             width, height < 0 ? -height : height,
             [](std::int32_t x, std::int32_t y) { return static_cast<std::uint8_t>(x + y); },
-            testsupport::grey_palette(), height < 0));
+            testsupport::grey_palette(), height < 0);
     }
     testsupport::BmpFile layout;
     layout.header.biWidth = width;

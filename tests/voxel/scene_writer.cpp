@@ -23,7 +23,7 @@ testsupport::Palette256 SceneLayout::rainbow_palette() {
 std::vector<std::uint8_t> picture_bytes(std::int32_t width, std::int32_t height,
                                         const CellFunction& cell,
                                         const testsupport::Palette256& palette) {
-    return testsupport::bmp_bytes(testsupport::picture_8bit(width, height, cell, palette));
+    return testsupport::good_picture_8bit(width, height, cell, palette);
 }
 
 void write_text(const std::string& path, const std::string& text) {

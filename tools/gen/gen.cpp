@@ -6,6 +6,8 @@
 #include "tools/atomic_file.h"
 #include "tools/gen/scene.h"
 
+#include "bmpload/bmp_write.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,18 @@ static int read_options(const OptionResults& parsed, GenOptions& options) {
     return 0;
 }
 
+// An 8-bit picture (top row first) and its palette as a BMP file's bytes.
+static bool picture_file(int width, int rows, std::vector<std::uint8_t>& pixels,
+                         const Rgb (&palette)[256], std::vector<std::uint8_t>& bytes,
+                         std::string& reason) {
+    std::uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = std::uint32_t{palette[i].r} | std::uint32_t{palette[i].g} << 8 |
+                     std::uint32_t{palette[i].b} << 16;
+    }
+    return bmp_encode(bmp_view_8bit(width, rows, pixels.data(), colours), bytes, reason);
+}
+
 int tool_gen(int argc, char** argv) {
     OptionResults parsed;
     int exit_code = 0;
@@ -105,12 +119,15 @@ int tool_gen(int argc, char** argv) {
     // The scene appears whole or not at all; a scene already in the folder
     // stays as it was until the new one is complete.
     const std::string keys = encode_keys(colour_map_name, height_map_name, path);
-    const std::vector<std::uint8_t> colour_bmp =
-        encode_bmp8(map_size, map_size, colour_cells.data(), colour_palette);
-    const std::vector<std::uint8_t> height_bmp =
-        encode_bmp8(map_size, map_size, terrain.height.data(), grey);
-    const std::vector<std::uint8_t> sky_bmp =
-        encode_bmp8(sky_width, sky_rows, sky_pixels.data(), sky_palette);
+    std::vector<std::uint8_t> colour_bmp;
+    std::vector<std::uint8_t> height_bmp;
+    std::vector<std::uint8_t> sky_bmp;
+    if (!picture_file(map_size, map_size, colour_cells, colour_palette, colour_bmp, reason) ||
+        !picture_file(map_size, map_size, terrain.height, grey, height_bmp, reason) ||
+        !picture_file(sky_width, sky_rows, sky_pixels, sky_palette, sky_bmp, reason)) {
+        std::fprintf(stderr, "korvent-tool gen: %s\n", reason.c_str());
+        return 1;
+    }
     AtomicFolder folder;
     const bool ok =
         atomic_folder_begin(folder, options.out, reason) &&

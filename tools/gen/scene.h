@@ -94,12 +94,7 @@ ClearanceReport check_clearance(const std::vector<std::uint8_t>& height, const F
 std::int32_t terrain_near_camera(const std::vector<std::uint8_t>& height, std::int32_t x,
                                  std::int32_t y, std::int32_t heading);
 
-// ---- Files (bmpwrite.cpp, keysfile.cpp) ----------------------------------------
-
-// An 8-bit BMP: 256-entry palette, bottom-up rows, pixels at offset 1078.
-// `pixels` holds width * rows bytes, top row first; width is a multiple of 4.
-std::vector<std::uint8_t> encode_bmp8(int width, int rows, const std::uint8_t* pixels,
-                                      const Rgb palette[256]);
+// ---- Files (keysfile.cpp; the pictures go through bmpload/bmp_write.h) --------
 
 // The text of keys2.txt naming the two maps and listing the path's keys.
 std::string encode_keys(const std::string& colour_name, const std::string& height_name,
