@@ -174,6 +174,11 @@ function startPage(module) {
     return true;
   }
 
+  // Anything dropped beside the picture is ignored rather than opened by the
+  // browser in place of the page.
+  for (const type of ["dragover", "drop"]) {
+    window.addEventListener(type, (event) => event.preventDefault());
+  }
   canvas.addEventListener("dragover", (event) => {
     event.preventDefault();
     event.dataTransfer.dropEffect = "copy";

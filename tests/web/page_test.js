@@ -289,8 +289,8 @@ test("system keys do not end the flight; any other key does, and the page says s
 });
 
 // A trusted drop of real files (or folders) onto the canvas.
-async function drop(page, paths) {
-  const box = await page.$eval("#screen", (canvas) => {
+async function drop(page, paths, where = null) {
+  const box = where || await page.$eval("#screen", (canvas) => {
     const r = canvas.getBoundingClientRect();
     return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
   });
@@ -339,6 +339,13 @@ test("dropped scenes fly with the native frames; bad ones are refused by name, t
     assertSamePicture(await canvasPixels(page), nativeFrameAt(shownScene, ms),
       `after dropping ${paths.map((p) => path.basename(p)).join(", ")}`);
   }
+  // Beside the picture a drop does nothing; the browser does not open the file.
+  const url = page.url();
+  const text = await messageText(page);
+  await drop(page, [path.join(valley, "keys2.txt")], { x: 3, y: 3 });
+  await waitForFrames(page, 3);
+  assert.equal(page.url(), url);
+  assert.equal(await messageText(page), text);
   assert.deepEqual(problems, []);
   await page.close();
 
