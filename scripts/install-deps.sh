@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build (and, with --tests, the tests) need.
 # --web, --web-test and --npm add scripts/packages-web.txt (the web page's
-# build), packages-web-test.txt (its tests) and packages-npm.txt.
+# build), packages-web-test.txt (its tests) and packages-npm.txt; --windows
+# adds packages-windows.txt (the Windows build and its tests under Wine).
 # Installs only what is missing, so it is quick and safe to run again.
 set -euo pipefail
 
@@ -10,7 +11,7 @@ lists=("$here/packages-build.txt")
 for option in "$@"; do
     case "$option" in
     --tests) lists+=("$here/packages-test.txt") ;;
-    --web | --web-test | --npm) lists+=("$here/packages-${option#--}.txt") ;;
+    --web | --web-test | --npm | --windows) lists+=("$here/packages-${option#--}.txt") ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done

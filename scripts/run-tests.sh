@@ -60,6 +60,8 @@ else
     failed=$((failed + 1))
 fi
 
+if "$root/scripts/test-windows.sh"; then passed=$((passed + 1)); else status=1; failed=$((failed + 1)); fi
+
 echo "== fuzzing"
 if [[ -x "$root/scripts/run-fuzzers.sh" ]]; then
     if "$root/scripts/run-fuzzers.sh" "${FUZZ_SECONDS:-30}"; then

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command: cross-builds korvent.exe,
+# korvent-tool.exe and the unit tests with MinGW-w64 (preset windows), runs
+# them under Wine, runs the end-to-end tests (label e2e: the real
+# korvent.exe under Wine on a private X server, and korvent-tool.exe against
+# the Linux tool), and writes the release zip (package preset windows).
+#
+# Wine runs in a private prefix under build/, prepared before the build
+# (GoogleTest's discovery runs the test programs at build time) and shut
+# down at the end.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+echo "== Windows: MinGW-w64 build, its tests under Wine"
+"$root/scripts/install-deps.sh" --windows || exit 1
+
+# The same prefix and settings as the windows presets.
+export WINEPREFIX="$root/build/windows-wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine's console programs need no display; the e2e tests bring their own.
+unset DISPLAY WAYLAND_DISPLAY
+
+jobs="${KORVENT_JOBS:-4}"
+
+start_wine() {
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    wineboot -i
+    # Its services start in the background; a program that must end on its
+    # own would otherwise wait for them.
+    wine cmd /c exit
+    sleep 2
+}
+
+stop_wine() {
+    wineserver -k 2>/dev/null || true
+}
+trap stop_wine EXIT
+
+start_wine || { echo "Wine could not prepare its prefix $WINEPREFIX" >&2; exit 1; }
+
+status=0
+cmake --preset windows >/dev/null &&
+    cmake --build --preset windows -j "$jobs" || exit 1
+ctest --preset windows -j "$jobs" || status=1
+cpack --preset windows >/dev/null || { echo "cpack --preset windows failed" >&2; status=1; }
+exit $status

@@ -1,0 +1,549 @@
+// The Windows programs under Wine, driven from Linux: korvent.exe on a
+// private X server as a user and a window manager would drive it, and
+// korvent-tool.exe against the Linux korvent-tool, which is the reference
+// for every frame and camera value.
+//
+// Run by the windows build's ctest (label e2e), with
+//   KORVENT_EXE         korvent.exe
+//   KORVENT_TOOL_EXE    korvent-tool.exe
+//   KORVENT_LINUX_TOOL  the Linux korvent-tool
+//   KORVENT_SCENE_DIR   the bundled scene
+//   KORVENT_CYCLES      start/key cycles (default 20; the soak runs 100)
+// and Wine's own settings (WINEPREFIX...) in the environment.
+#include "tests/e2e/processes.h"
+#include "tests/e2e/xsession.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+// Last: its macros (None, Bool, Status...) would clash with the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const std::string title = "Korvent Demo";
+constexpr int frame_width = 320;
+constexpr int frame_height = 240;
+constexpr std::size_t frame_bytes = frame_width * frame_height * 2;
+
+std::string setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? "" : value;
+}
+
+long long since(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// A directory of its own for one test, removed at the end.
+struct Scratch {
+    fs::path path;
+    Scratch() {
+        path =
+            fs::temp_directory_path() / ("korvent-wine-" + std::to_string(getpid()) + "-" +
+                                         std::to_string(Clock::now().time_since_epoch().count()));
+        fs::create_directories(path);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+// Runs a program to its end; its exit code (or nothing after the deadline)
+// and everything it wrote.
+struct Ran {
+    std::optional<int> code;
+    std::string output;
+};
+
+Ran run(const std::vector<std::string>& argv, const fs::path& outputFile, int timeoutMs = 60000) {
+    e2e::Launch l;
+    l.argv = argv;
+    l.outputFile = outputFile.string();
+    const pid_t child = e2e::start(l);
+    Ran ran;
+    if (child <= 0) {
+        return ran;
+    }
+    ran.code = e2e::wait_exit(child, timeoutMs);
+    e2e::stop(child);
+    ran.output = e2e::read_file(l.outputFile);
+    return ran;
+}
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Wine gives a Unix path as Z: followed by the path, with backslashes.
+std::string windows_path(const fs::path& path) {
+    std::string text = "Z:" + fs::absolute(path).string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+// ---- The demo on a private X server ------------------------------------------
+
+class WineDemo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(setting("KORVENT_EXE").empty()) << "KORVENT_EXE is not set";
+        ASSERT_TRUE(e2e::start_x(&x)) << "no X server (Xvfb) could be started";
+        output = scratch.path / "demo.out";
+    }
+
+    void TearDown() override {
+        e2e::stop(demo);
+        e2e::stop_x(&x);
+    }
+
+    void launch(const fs::path& directory) {
+        e2e::Launch l;
+        l.argv = {"wine", setting("KORVENT_EXE")};
+        l.directory = directory.string();
+        l.env = {{"DISPLAY", x.display}};
+        l.outputFile = output.string();
+        started = Clock::now();
+        demo = e2e::start(l);
+        ASSERT_GT(demo, 0);
+    }
+
+    // The window once it shows (0 if the program ended first or it never
+    // came); found is when it was first seen.
+    unsigned long wait_for_window(std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            const unsigned long w = e2e::find_window(x, title);
+            if (w != 0 && viewable(w)) {
+                found = Clock::now();
+                return w;
+            }
+            if (std::optional<int> code = e2e::wait_exit(demo, 0)) {
+                endedWith = code;
+                demo = -1;
+                return 0;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return 0;
+    }
+
+    // Mapped on the screen: only such a window can take the focus.
+    bool viewable(unsigned long window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(x.connection, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+
+    void xdotool(const std::vector<std::string>& arguments) {
+        e2e::Launch l;
+        l.argv = {"xdotool"};
+        l.argv.insert(l.argv.end(), arguments.begin(), arguments.end());
+        l.env = {{"DISPLAY", x.display}};
+        const pid_t tool = e2e::start(l);
+        ASSERT_GT(tool, 0);
+        const std::optional<int> done = e2e::wait_exit(tool, 10000);
+        e2e::stop(tool);
+        ASSERT_EQ(done, 0) << "xdotool " << arguments[0];
+    }
+
+    // The window is unmanaged under a bare X server: it gets the keyboard
+    // only when focused.
+    void press_key(unsigned long window) {
+        xdotool({"windowfocus", "--sync", std::to_string(window)});
+        xdotool({"key", "--window", std::to_string(window), "space"});
+    }
+
+    std::optional<int> wait_end(int timeoutMs) {
+        std::optional<int> code = e2e::wait_exit(demo, timeoutMs);
+        if (code) {
+            demo = -1;
+        }
+        return code;
+    }
+
+    Scratch scratch;
+    e2e::XSession x;
+    fs::path output;
+    pid_t demo = -1;
+    Clock::time_point started;
+    Clock::time_point found;
+    std::optional<int> endedWith;
+};
+
+// The screenshot's pixels as RGB565, which every channel's top bits keep
+// whatever way the server widened them.
+std::vector<std::uint16_t> as_rgb565(const e2e::Screenshot& shot) {
+    std::vector<std::uint16_t> out;
+    out.reserve(shot.rgb.size());
+    for (std::uint32_t p : shot.rgb) {
+        out.push_back(static_cast<std::uint16_t>((((p >> 16) & 0xFF) >> 3) << 11 |
+                                                 (((p >> 8) & 0xFF) >> 2) << 5 | (p & 0xFF) >> 3));
+    }
+    return out;
+}
+
+// Whether a raw frame, cut to the client area at its top left, is the
+// screenshot.
+bool frame_is_shot(const std::vector<std::uint8_t>& raw, const std::vector<std::uint16_t>& shot,
+                   int width, int height) {
+    if (raw.size() != frame_bytes) {
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * frame_width + x) * 2;
+            const auto pixel = static_cast<std::uint16_t>(raw[at] | raw[at + 1] << 8);
+            if (pixel != shot[static_cast<std::size_t>(y) * width + x]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The first millisecond in [from, to] whose Linux frame is the screenshot,
+// rendered in slices so that few frame files exist at once.
+std::optional<long long> matching_time(const std::vector<std::uint16_t>& shot, int width,
+                                       int height, long long from, long long to,
+                                       const fs::path& work) {
+    constexpr long long slice = 100;
+    for (long long first = from; first <= to; first += slice) {
+        const long long last = std::min(to, first + slice - 1);
+        const fs::path dir = work / ("frames-" + std::to_string(first));
+        fs::create_directories(dir);
+        const Ran ran =
+            run({setting("KORVENT_LINUX_TOOL"), "render", "--scene", setting("KORVENT_SCENE_DIR"),
+                 "--format", "raw", "--out", (dir / "%05d.raw").string(),
+                 std::to_string(first) + ":" + std::to_string(last) + ":1"},
+                work / "render.out");
+        if (ran.code != 0) {
+            ADD_FAILURE() << "the Linux tool could not render: " << ran.output;
+            return std::nullopt;
+        }
+        for (long long t = first; t <= last; ++t) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%05lld.raw", t - first);
+            if (frame_is_shot(read_bytes(dir / name), shot, width, height)) {
+                return t;
+            }
+        }
+        fs::remove_all(dir);
+    }
+    return std::nullopt;
+}
+
+TEST_F(WineDemo, WindowShowsTheLinuxToolsFrameForItsTime) {
+    launch(setting("KORVENT_SCENE_DIR"));
+    const unsigned long window = wait_for_window(20s);
+    ASSERT_NE(window, 0u) << "no window; output: " << e2e::read_file(output);
+    // The fixed window's client area under a bare X server.
+    std::this_thread::sleep_for(300ms);
+    std::optional<long long> time;
+    long long from = 0, to = 0;
+    // A shot taken while the frame is being copied out could mix two
+    // frames; a few tries settle it.
+    for (int attempt = 0; attempt < 3 && !time; ++attempt) {
+        const auto before = Clock::now();
+        const e2e::Screenshot shot = e2e::screenshot(x, window);
+        const auto after = Clock::now();
+        ASSERT_EQ(shot.width, 314);
+        ASSERT_EQ(shot.height, 233);
+        // The render thread starts after the window is shown, and the frame
+        // on screen is a recent one.
+        from = std::max(0LL, since(found, before) - 500);
+        to = since(found, after) + 300;
+        time = matching_time(as_rgb565(shot), shot.width, shot.height, from, to, scratch.path);
+    }
+    EXPECT_TRUE(time.has_value()) << "the window shows no frame of the Linux tool between " << from
+                                  << " and " << to << " ms";
+    press_key(window);
+    EXPECT_EQ(wait_end(5000), 0);
+}
+
+TEST_F(WineDemo, KeyPressEndsWithCodeZero) {
+    launch(setting("KORVENT_SCENE_DIR"));
+    const unsigned long window = wait_for_window(20s);
+    ASSERT_NE(window, 0u) << "no window; output: " << e2e::read_file(output);
+    press_key(window);
+    const std::optional<int> code = wait_end(5000);
+    ASSERT_TRUE(code.has_value()) << "still running 5 s after the key";
+    EXPECT_EQ(*code, 0);
+}
+
+TEST_F(WineDemo, CloseRequestEndsWithCodeZero) {
+    launch(setting("KORVENT_SCENE_DIR"));
+    const unsigned long window = wait_for_window(20s);
+    ASSERT_NE(window, 0u) << "no window; output: " << e2e::read_file(output);
+    std::this_thread::sleep_for(300ms);
+    e2e::request_close(x, window);
+    const std::optional<int> code = wait_end(10000);
+    ASSERT_TRUE(code.has_value()) << "still running 10 s after the close request";
+    EXPECT_EQ(*code, 0);
+}
+
+TEST_F(WineDemo, WithoutTheSceneFileItEndsWithCodeOneAndNoWindow) {
+    const fs::path empty = scratch.path / "empty";
+    fs::create_directories(empty);
+    launch(empty);
+    EXPECT_EQ(wait_for_window(15s), 0u) << "a window appeared";
+    const std::optional<int> code = demo > 0 ? wait_end(15000) : endedWith;
+    ASSERT_TRUE(code.has_value()) << "still running without its scene";
+    EXPECT_EQ(*code, 1);
+    // Started from a shell, it says why.
+    EXPECT_NE(e2e::read_file(output).find("keys2.txt"), std::string::npos)
+        << e2e::read_file(output);
+}
+
+TEST_F(WineDemo, RepeatedStartsAndKeysAllEndWithCodeZero) {
+    const int cycles =
+        setting("KORVENT_CYCLES").empty() ? 20 : std::stoi(setting("KORVENT_CYCLES"));
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        launch(setting("KORVENT_SCENE_DIR"));
+        const unsigned long window = wait_for_window(20s);
+        ASSERT_NE(window, 0u) << "no window; output: " << e2e::read_file(output);
+        press_key(window);
+        const std::optional<int> code = wait_end(10000);
+        ASSERT_TRUE(code.has_value()) << "still running 10 s after the key";
+        ASSERT_EQ(*code, 0);
+        // The window of this run is gone before the next one starts.
+        const auto deadline = Clock::now() + 5s;
+        while (e2e::find_window(x, title) != 0 && Clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+}
+
+// ---- korvent-tool.exe against the Linux tool -----------------------------------
+
+// Scenes for the comparison: the bundled one, generated ones, and one whose
+// keys are decimals that only a correctly rounding reader reads right.
+struct ToolScenes {
+    Scratch scratch;
+    std::vector<fs::path> dirs;
+};
+
+// Decimals near the midpoints between neighbouring floats at the scale of
+// the camera values, with signs, exponents and many digits.
+std::string awkward_number(std::mt19937_64& random, double base) {
+    const float near = static_cast<float>(base);
+    const float next = std::nextafter(near, 1e30f);
+    const double midpoint = (static_cast<double>(near) + static_cast<double>(next)) / 2;
+    const double offsets[] = {0.0, 1e-9, -1e-9, 1e-12, -1e-12};
+    const double value = midpoint + offsets[random() % 5] * std::abs(midpoint);
+    char text[64];
+    switch (random() % 4) {
+    case 0:
+        std::snprintf(text, sizeof text, "%.25g", value);
+        break;
+    case 1:
+        std::snprintf(text, sizeof text, "%+.17e", value);
+        break;
+    case 2:
+        std::snprintf(text, sizeof text, "%.12f", value);
+        break;
+    default:
+        std::snprintf(text, sizeof text, "%.9g", value);
+        break;
+    }
+    return text;
+}
+
+void write_awkward_scene(const fs::path& dir, const fs::path& pictures) {
+    fs::create_directories(dir);
+    for (const char* name : {"colormap.bmp", "heightmap.bmp", "sky.BMP"}) {
+        fs::copy_file(pictures / name, dir / name, fs::copy_options::overwrite_existing);
+    }
+    std::mt19937_64 random(11);
+    std::ofstream keys(dir / "keys2.txt", std::ios::binary);
+    keys << "colormap.bmp\nheightmap.bmp\n40\n733\n";
+    for (int k = 0; k < 40; ++k) {
+        const double x = 200000.0 + 61237.3 * k + static_cast<double>(random() % 9000);
+        const double y = 1400000.0 - 31234.7 * k + static_cast<double>(random() % 9000);
+        const double z = 9200000.0 + static_cast<double>(random() % 40000);
+        const double heading = -900.0 + 17.37 * k;
+        const double horizon = 90.0 + static_cast<double>(random() % 10) + 0.5;
+        keys << awkward_number(random, x) << ' ' << awkward_number(random, y) << '\t'
+             << awkward_number(random, z) << "  " << awkward_number(random, heading) << ' '
+             << awkward_number(random, horizon) << (k % 3 == 0 ? "\r\n" : "\n");
+    }
+}
+
+class WineTool : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        scenes = new ToolScenes;
+        scenes->dirs.push_back(setting("KORVENT_SCENE_DIR"));
+        for (const char* seed : {"7", "20261224"}) {
+            const fs::path dir = scenes->scratch.path / ("gen-" + std::string(seed));
+            const Ran made = run({setting("KORVENT_LINUX_TOOL"), "gen", "--seed", seed,
+                                  "--duration", "30", "--out", dir.string()},
+                                 scenes->scratch.path / "gen.out");
+            ASSERT_EQ(made.code, 0) << made.output;
+            scenes->dirs.push_back(dir);
+        }
+        const fs::path awkward = scenes->scratch.path / "awkward";
+        write_awkward_scene(awkward, setting("KORVENT_SCENE_DIR"));
+        scenes->dirs.push_back(awkward);
+    }
+
+    static void TearDownTestSuite() {
+        delete scenes;
+        scenes = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(setting("KORVENT_TOOL_EXE").empty()) << "KORVENT_TOOL_EXE is not set";
+        ASSERT_FALSE(setting("KORVENT_LINUX_TOOL").empty()) << "KORVENT_LINUX_TOOL is not set";
+    }
+
+    static ToolScenes* scenes;
+};
+
+ToolScenes* WineTool::scenes = nullptr;
+
+// Times of the comparison: whole and fractional milliseconds, a range with a
+// step that is no binary fraction, before the start and past the end.
+const std::vector<std::string> camera_times = {
+    "0", "1", "-40", "12.25", "0.1", "999.9", "0:50000:97.3", "1000.0000001", "65536", "10000000"};
+
+std::string without_carriage_returns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+TEST_F(WineTool, CameraValuesAreTheLinuxToolsBitForBit) {
+    for (const fs::path& dir : scenes->dirs) {
+        SCOPED_TRACE(dir.string());
+        std::vector<std::string> linux_args = {setting("KORVENT_LINUX_TOOL"), "camera", "--scene",
+                                               dir.string()};
+        std::vector<std::string> wine_args = {"wine", setting("KORVENT_TOOL_EXE"), "camera",
+                                              "--scene", windows_path(dir)};
+        for (const std::string& t : camera_times) {
+            linux_args.push_back(t);
+            wine_args.push_back(t);
+        }
+        const Ran expected = run(linux_args, scenes->scratch.path / "linux.out");
+        const Ran got = run(wine_args, scenes->scratch.path / "wine.out");
+        ASSERT_EQ(expected.code, 0) << expected.output;
+        EXPECT_EQ(got.code, 0) << got.output;
+        EXPECT_GT(expected.output.size(), 1000u);
+        // Windows ends its console lines with CR LF.
+        EXPECT_EQ(without_carriage_returns(got.output), expected.output);
+    }
+}
+
+TEST_F(WineTool, RawFramesAreTheLinuxToolsBitForBit) {
+    for (const fs::path& dir : scenes->dirs) {
+        SCOPED_TRACE(dir.string());
+        const fs::path linux_out = scenes->scratch.path / "linux-frames";
+        const fs::path wine_out = scenes->scratch.path / "wine-frames";
+        fs::remove_all(linux_out);
+        fs::remove_all(wine_out);
+        fs::create_directories(linux_out);
+        fs::create_directories(wine_out);
+        // Frames in sequence into the same buffer, as the demo draws them.
+        const std::vector<std::string> times = {"0:30000:1234.5", "-10", "7.75", "1000000000"};
+        std::vector<std::string> linux_args = {setting("KORVENT_LINUX_TOOL"),
+                                               "render",
+                                               "--scene",
+                                               dir.string(),
+                                               "--format",
+                                               "raw",
+                                               "--out",
+                                               (linux_out / "%03d.raw").string()};
+        std::vector<std::string> wine_args = {"wine",
+                                              setting("KORVENT_TOOL_EXE"),
+                                              "render",
+                                              "--scene",
+                                              windows_path(dir),
+                                              "--format",
+                                              "raw",
+                                              "--out",
+                                              windows_path(wine_out) + "\\%03d.raw"};
+        linux_args.insert(linux_args.end(), times.begin(), times.end());
+        wine_args.insert(wine_args.end(), times.begin(), times.end());
+        const Ran expected = run(linux_args, scenes->scratch.path / "linux.out");
+        const Ran got = run(wine_args, scenes->scratch.path / "wine.out");
+        ASSERT_EQ(expected.code, 0) << expected.output;
+        ASSERT_EQ(got.code, 0) << got.output;
+        std::size_t compared = 0;
+        for (const auto& entry : fs::directory_iterator(linux_out)) {
+            const fs::path name = entry.path().filename();
+            EXPECT_EQ(read_bytes(wine_out / name), read_bytes(entry.path())) << name;
+            ++compared;
+        }
+        EXPECT_EQ(compared, 28u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(wine_out), fs::directory_iterator{}), 28);
+    }
+}
+
+// The PNG files differ in their bytes (another encoder), never in their
+// pixels.
+std::vector<std::uint8_t> png_pixels(const fs::path& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
+        png_image_free(&image);
+        return {};
+    }
+    EXPECT_EQ(image.width, static_cast<unsigned>(frame_width)) << path;
+    EXPECT_EQ(image.height, static_cast<unsigned>(frame_height)) << path;
+    return pixels;
+}
+
+TEST_F(WineTool, PngFramesHoldTheLinuxToolsPixels) {
+    const fs::path dir = scenes->dirs.back();
+    const fs::path linux_out = scenes->scratch.path / "linux-png";
+    const fs::path wine_out = scenes->scratch.path / "wine-png";
+    fs::create_directories(linux_out);
+    fs::create_directories(wine_out);
+    const Ran expected = run({setting("KORVENT_LINUX_TOOL"), "render", "--scene", dir.string(),
+                              "--out", (linux_out / "%d.png").string(), "0:20000:5000"},
+                             scenes->scratch.path / "linux.out");
+    const Ran got =
+        run({"wine", setting("KORVENT_TOOL_EXE"), "render", "--scene", windows_path(dir), "--out",
+             windows_path(wine_out) + "\\%d.png", "0:20000:5000"},
+            scenes->scratch.path / "wine.out");
+    ASSERT_EQ(expected.code, 0) << expected.output;
+    ASSERT_EQ(got.code, 0) << got.output;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = std::to_string(i) + ".png";
+        const std::vector<std::uint8_t> want = png_pixels(linux_out / name);
+        EXPECT_EQ(want.size(), static_cast<std::size_t>(frame_width * frame_height * 3)) << name;
+        EXPECT_EQ(png_pixels(wine_out / name), want) << name;
+    }
+}
+
+} // namespace
