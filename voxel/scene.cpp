@@ -125,5 +125,11 @@ std::int32_t loadmaps(const char* scenefile) {
     if (error.problem == SceneProblem::no_frame_buffer) {
         return 0;
     }
-    std::exit(1); // a scene that cannot be read ends the demo, without a word
+    // A scene that cannot be read ends the demo with code 1, without a word;
+    // but on Windows, started from a console (cmd, PowerShell), one line on
+    // that console says why. A double click has no console and stays silent.
+#ifdef _WIN32
+    std::fprintf(stderr, "korvent: %s\n", error.text);
+#endif
+    std::exit(1);
 }

@@ -119,9 +119,10 @@ class WineDemo : public ::testing::Test {
         e2e::stop_x(&x);
     }
 
-    void launch(const fs::path& directory) {
+    // argv: how Wine is asked to start the program (default: directly).
+    void launch(const fs::path& directory, std::vector<std::string> argv = {}) {
         e2e::Launch l;
-        l.argv = {"wine", setting("KORVENT_EXE")};
+        l.argv = argv.empty() ? std::vector<std::string>{"wine", setting("KORVENT_EXE")} : argv;
         l.directory = directory.string();
         l.env = {{"DISPLAY", x.display}};
         l.outputFile = output.string();
@@ -304,17 +305,33 @@ TEST_F(WineDemo, CloseRequestEndsWithCodeZero) {
     EXPECT_EQ(*code, 0);
 }
 
+// Started from a shell or from cmd it says why on that console; started as
+// a double click starts it (the shell's start, no console) it says nothing.
 TEST_F(WineDemo, WithoutTheSceneFileItEndsWithCodeOneAndNoWindow) {
     const fs::path empty = scratch.path / "empty";
     fs::create_directories(empty);
-    launch(empty);
-    EXPECT_EQ(wait_for_window(15s), 0u) << "a window appeared";
-    const std::optional<int> code = demo > 0 ? wait_end(15000) : endedWith;
-    ASSERT_TRUE(code.has_value()) << "still running without its scene";
-    EXPECT_EQ(*code, 1);
-    // Started from a shell, it says why.
-    EXPECT_NE(e2e::read_file(output).find("keys2.txt"), std::string::npos)
-        << e2e::read_file(output);
+    const std::string exe = setting("KORVENT_EXE");
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        bool says_why;
+    };
+    const Case cases[] = {
+        {"directly", {"wine", exe}, true},
+        {"from cmd", {"wine", "cmd", "/c", windows_path(exe)}, true},
+        {"as a double click", {"wine", "start", "/wait", "/unix", exe}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        endedWith.reset();
+        launch(empty, c.argv);
+        EXPECT_EQ(wait_for_window(15s), 0u) << "a window appeared";
+        const std::optional<int> code = demo > 0 ? wait_end(15000) : endedWith;
+        ASSERT_TRUE(code.has_value()) << "still running without its scene";
+        EXPECT_EQ(*code, 1);
+        const std::string said = e2e::read_file(output);
+        EXPECT_EQ(said.find("keys2.txt") != std::string::npos, c.says_why) << said;
+    }
 }
 
 TEST_F(WineDemo, RepeatedStartsAndKeysAllEndWithCodeZero) {
