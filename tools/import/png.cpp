@@ -1,0 +1,159 @@
+// PNG decoding through libpng, from the file's bytes in memory. libpng
+// reports errors by longjmp; the two functions that call it with a jump
+// buffer set hold no object with a destructor, so the jump skips nothing
+// that needed to run. Everything that owns memory lives in decode_png.
+#include "tools/import/import.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <png.h>
+
+namespace {
+
+struct PngInput {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at;
+    bool ran_out;      // the file ended before libpng had what it needed
+    char message[160]; // libpng's own words for any other error
+};
+
+struct PngShape {
+    png_uint_32 width;
+    png_uint_32 height;
+    int channels;
+    int bits;
+    int file_bits;
+    int colour_type; // as the file has it, before any transformation
+    std::size_t row_bytes;
+};
+
+} // namespace
+
+static void read_bytes(png_structp png, png_bytep out, png_size_t count) {
+    PngInput& input = *static_cast<PngInput*>(png_get_io_ptr(png));
+    if (count > input.size - input.at) {
+        input.ran_out = true;
+        png_error(png, "the file ends early");
+    }
+    std::memcpy(out, input.data + input.at, count);
+    input.at += count;
+}
+
+static void on_error(png_structp png, png_const_charp message) {
+    PngInput& input = *static_cast<PngInput*>(png_get_error_ptr(png));
+    std::snprintf(input.message, sizeof input.message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Warnings (a colour profile libpng dislikes, a damaged ancillary chunk)
+// change nothing in the pixels read.
+static void on_warning(png_structp, png_const_charp) {}
+
+// Reads the header and sets the transformations: palettes and grey below 8
+// bits become 8-bit samples, 16 bits stay 16, and nothing is done about
+// transparency or gamma. False after a libpng error.
+static bool read_shape(png_structp png, png_infop info, PngShape* shape) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_read_info(png, info);
+    shape->colour_type = png_get_color_type(png, info);
+    shape->file_bits = png_get_bit_depth(png, info);
+    if (shape->colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+    }
+    if (shape->colour_type == PNG_COLOR_TYPE_GRAY && shape->file_bits < 8) {
+        png_set_expand_gray_1_2_4_to_8(png);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    shape->width = png_get_image_width(png, info);
+    shape->height = png_get_image_height(png, info);
+    shape->channels = png_get_channels(png, info);
+    shape->bits = png_get_bit_depth(png, info);
+    shape->row_bytes = png_get_rowbytes(png, info);
+    return true;
+}
+
+// Reads every row (all passes of an interlaced file) and the chunks after
+// the picture data, so a file cut short anywhere is noticed.
+static bool read_rows(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
+static const char* colour_type_words(int colour_type) {
+    switch (colour_type) {
+    case PNG_COLOR_TYPE_GRAY:
+        return "grey";
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return "grey + alpha";
+    case PNG_COLOR_TYPE_PALETTE:
+        return "palette";
+    case PNG_COLOR_TYPE_RGB:
+        return "RGB";
+    default:
+        return "RGBA";
+    }
+}
+
+static std::string failure(const PngInput& input) {
+    if (input.ran_out) {
+        return "truncated (the file ends before the picture is complete)";
+    }
+    return std::string("unreadable PNG (libpng: ") + input.message + ")";
+}
+
+bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
+                std::string& reason) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        reason = bytes.size() < 8 ? "truncated (shorter than a PNG signature)" : "not a PNG";
+        return false;
+    }
+    PngInput input{bytes.data(), bytes.size(), 0, false, ""};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, on_error, on_warning);
+    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        reason = "out of memory for libpng";
+        return false;
+    }
+    png_set_read_fn(png, &input, read_bytes);
+    // Our own limits decide the size; libpng's are only a backstop.
+    png_set_user_limits(png, most_picture_side, most_picture_side);
+    PngShape shape{};
+    bool ok = read_shape(png, info, &shape);
+    if (!ok) {
+        reason = failure(input);
+    } else if (!picture_size_fits(shape.width, shape.height, reason)) {
+        ok = false;
+    }
+    if (ok) {
+        picture.width = static_cast<int>(shape.width);
+        picture.height = static_cast<int>(shape.height);
+        picture.channels = shape.channels;
+        picture.bits = shape.bits;
+        picture.data.assign(shape.row_bytes * shape.height, 0);
+        std::vector<png_bytep> rows(shape.height);
+        for (png_uint_32 y = 0; y < shape.height; ++y) {
+            rows[y] = picture.data.data() + y * shape.row_bytes;
+        }
+        ok = read_rows(png, info, rows.data());
+        if (!ok) {
+            reason = failure(input);
+            picture = SourcePicture{};
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (ok) {
+        picture.kind = std::to_string(shape.file_bits) + "-bit " +
+                       colour_type_words(shape.colour_type) + " PNG";
+    }
+    return ok;
+}
