@@ -1,7 +1,9 @@
 // korvent-tool check: whether the demo would load a scene and, item by item,
 // what is wrong with it. The verdict comes from the very scene loading the
 // demo runs; the item lines look at each file on its own so that every
-// problem shows at once, not only the first one the demo meets.
+// problem shows at once, not only the first one the demo meets. A picture
+// that loads and fits may still be laid out otherwise than the loader reads
+// it; that gets a warning, which leaves the verdict as it is.
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
@@ -9,21 +11,113 @@
 #include "voxel/scenefile.h"
 #include "voxel/voxel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
 static const char* const scene_file_name = "keys2.txt";
 
+// ---- Files the demo would load but misread ---------------------------------
+
+// The loader reads a 40-byte info header whatever the file says, takes the
+// palette from right behind it and the pixels from right behind the palette.
+// These are the header fields that tell whether a file is laid out so.
+struct MisreadFields {
+    std::uint32_t pixel_offset; // bfOffBits
+    std::uint32_t header_size;  // biSize
+    std::uint32_t colours_used; // biClrUsed
+    std::uint32_t read_offset;  // where the loader reads the pixels from
+};
+
+static const char* const mend_text =
+    "mend it with korvent-tool import, or write it with ImageMagick's -compress none BMP3:, or "
+    "export it from GIMP with \"Do not write colour space information\"";
+
+static std::uint32_t le32_at(const unsigned char* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
+static bool read_misread_fields(const char* filename, const bitmaptype& picture,
+                                MisreadFields& fields) {
+    unsigned char header[54];
+    std::FILE* file = std::fopen(filename, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool complete = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    if (!complete) {
+        return false;
+    }
+    fields.pixel_offset = le32_at(header + 10);
+    fields.header_size = le32_at(header + 14);
+    fields.colours_used = le32_at(header + 46);
+    std::uint32_t entries = fields.colours_used;
+    if (entries == 0 && picture.bpp == 8) {
+        entries = 256;
+    }
+    // The loader reads all entries, though it keeps at most 256.
+    fields.read_offset = 54 + 4 * entries;
+    return true;
+}
+
+// The highest palette index the pixels use; -1 without pixels.
+static int highest_index(const bitmaptype& picture) {
+    int highest = -1;
+    const std::int64_t rows = picture.height < 0 ? -std::int64_t{picture.height} : picture.height;
+    for (std::int64_t y = 0; y < rows && picture.pixels != nullptr; ++y) {
+        const std::uint8_t* row = picture.pixels + y * picture.pitch;
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            highest = std::max(highest, static_cast<int>(row[x]));
+        }
+    }
+    return highest;
+}
+
+// Warnings for a picture that loads and fits but would not look as meant.
+static void warn_misread(PictureRole role, const char* filename, const bitmaptype& picture) {
+    MisreadFields fields{};
+    if (!read_misread_fields(filename, picture, fields)) {
+        return;
+    }
+    const char* name = picture_role_name(role);
+    if (fields.header_size != 40) {
+        std::printf("warning: the %s \"%s\" has a %u-byte info header, but the demo reads 40 "
+                    "bytes and takes the palette and pixels from right behind them, so it would "
+                    "show this picture wrongly: %s\n",
+                    name, filename, fields.header_size, mend_text);
+    } else if (fields.pixel_offset != fields.read_offset) {
+        std::printf("warning: the %s \"%s\" says its pixels begin at byte %u, but the demo reads "
+                    "them from byte %u, right behind the header and palette, so it would show "
+                    "this picture shifted: %s\n",
+                    name, filename, fields.pixel_offset, fields.read_offset, mend_text);
+    }
+    // The height map's bytes are heights; its palette is never read.
+    const int highest = role == PictureRole::height_map ? -1 : highest_index(picture);
+    if (picture.bpp == 8 && fields.colours_used > 0 &&
+        static_cast<std::uint32_t>(highest) >= fields.colours_used && highest >= 0) {
+        std::printf("warning: the %s \"%s\" defines %u palette colours, but its pixels use "
+                    "indices up to %d, which the demo shows black: %s\n",
+                    name, filename, fields.colours_used, highest, mend_text);
+    }
+}
+
 static void report_picture(PictureRole role, const char* filename) {
     char text[512];
     bitmaptype picture{};
-    if (picture_load_checked(role, filename, picture, text, sizeof text) == SceneProblem::none) {
+    const bool fits =
+        picture_load_checked(role, filename, picture, text, sizeof text) == SceneProblem::none;
+    if (fits) {
         char found[128];
         picture_describe(picture, found, sizeof found);
         std::snprintf(text, sizeof text, "the %s \"%s\" is %s: it fits", picture_role_name(role),
                       filename, found);
     }
     std::printf("%s\n", text);
+    if (fits) {
+        warn_misread(role, filename, picture);
+    }
     bmp_free(picture);
 }
 

@@ -1,0 +1,413 @@
+// Reading and scaling the pictures an import starts from: a table of PNGs of
+// every bit depth and colour type (and BMPs with the headers other tools
+// write), with the heights and colours that must come out at 256 x 256,
+// and a table of broken files with the reason each is refused for.
+#include "png_writer.h"
+#include "tests/support/bmp_builder.h"
+#include "tools/import/import.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <png.h>
+
+namespace {
+
+using importtest::png_bytes;
+using importtest::PngSpec;
+using testsupport::TempDir;
+
+struct Cell {
+    int height;
+    Rgb colour;
+};
+
+struct InputCase {
+    const char* name;
+    PngSpec spec;
+    std::function<Cell(int x, int y)> expected; // at map cell (x, y)
+    int tolerance;                              // per height and channel
+    const char* kind;
+};
+
+int luma(int r, int g, int b) {
+    return (299 * r + 587 * g + 114 * b + 500) / 1000;
+}
+
+Rgb rgb(int r, int g, int b) {
+    return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+            static_cast<std::uint8_t>(b)};
+}
+
+Cell grey_cell(int v) {
+    return {v, rgb(v, v, v)};
+}
+
+Cell colour_cell(int r, int g, int b) {
+    return {luma(r, g, b), rgb(r, g, b)};
+}
+
+// 16-bit to 8, nearest.
+int to8(int v) {
+    return (v + 128) / 257;
+}
+
+int g8(int x, int y) {
+    return (x * 3 + y * 5) & 255;
+}
+int g16(int x, int y) {
+    return (x * 257 + y * 131 + x * y * 7) & 0xFFFF;
+}
+int noise(int x, int y, int salt) {
+    unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^
+                 static_cast<unsigned>(salt) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return static_cast<int>((h ^ (h >> 15)) & 255u);
+}
+
+std::vector<std::array<std::uint8_t, 3>> test_palette(int count) {
+    std::vector<std::array<std::uint8_t, 3>> palette;
+    for (int i = 0; i < count; ++i) {
+        palette.push_back({static_cast<std::uint8_t>(i * 37 % 256),
+                           static_cast<std::uint8_t>(255 - i * 11 % 256),
+                           static_cast<std::uint8_t>(i * i % 256)});
+    }
+    return palette;
+}
+
+PngSpec spec(int colour_type, int depth, std::function<int(int, int, int)> sample, int width = 256,
+             int height = 256) {
+    PngSpec s;
+    s.width = width;
+    s.height = height;
+    s.colour_type = colour_type;
+    s.bit_depth = depth;
+    s.sample = std::move(sample);
+    return s;
+}
+
+// What the import makes of a picture at 256 x 256.
+void import_cells(const SourcePicture& picture, std::vector<std::uint8_t>& heights,
+                  std::vector<Rgb>& colours) {
+    const Plane h = scale_channel(picture, Channel::luminance, 256, 256, RowEdge::wrap);
+    const Plane r = scale_channel(picture, Channel::red, 256, 256, RowEdge::wrap);
+    const Plane g = scale_channel(picture, Channel::green, 256, 256, RowEdge::wrap);
+    const Plane b = scale_channel(picture, Channel::blue, 256, 256, RowEdge::wrap);
+    heights.resize(map_cells);
+    colours.resize(map_cells);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(map_cells); ++i) {
+        heights[i] = byte_from_16(h.values[i]);
+        colours[i] = {byte_from_16(r.values[i]), byte_from_16(g.values[i]),
+                      byte_from_16(b.values[i])};
+    }
+}
+
+std::vector<InputCase> input_cases() {
+    const auto palette16 = test_palette(16);
+    const auto palette256 = test_palette(256);
+    std::vector<InputCase> cases;
+    cases.push_back({"8-bit grey",
+                     spec(PNG_COLOR_TYPE_GRAY, 8, [](int x, int y, int) { return g8(x, y); }),
+                     [](int x, int y) { return grey_cell(g8(x, y)); }, 0, "8-bit grey PNG"});
+    cases.push_back({"16-bit grey, rounded to the nearest 8-bit value",
+                     spec(PNG_COLOR_TYPE_GRAY, 16, [](int x, int y, int) { return g16(x, y); }),
+                     [](int x, int y) { return grey_cell(to8(g16(x, y))); }, 0, "16-bit grey PNG"});
+    cases.push_back(
+        {"1-bit grey",
+         spec(PNG_COLOR_TYPE_GRAY, 1, [](int x, int y, int) { return ((x >> 3) + (y >> 3)) & 1; }),
+         [](int x, int y) { return grey_cell(((x >> 3) + (y >> 3)) & 1 ? 255 : 0); }, 0,
+         "1-bit grey PNG"});
+    PngSpec four = spec(PNG_COLOR_TYPE_PALETTE, 4, [](int x, int y, int) { return (x + y) & 15; });
+    four.palette = palette16;
+    cases.push_back({"4-bit palette", four,
+                     [palette16](int x, int y) {
+                         const auto& e = palette16[static_cast<std::size_t>((x + y) & 15)];
+                         return colour_cell(e[0], e[1], e[2]);
+                     },
+                     0, "4-bit palette PNG"});
+    PngSpec eight =
+        spec(PNG_COLOR_TYPE_PALETTE, 8, [](int x, int y, int) { return noise(x, y, 1); });
+    eight.palette = palette256;
+    cases.push_back({"8-bit palette", eight,
+                     [palette256](int x, int y) {
+                         const auto& e = palette256[static_cast<std::size_t>(noise(x, y, 1))];
+                         return colour_cell(e[0], e[1], e[2]);
+                     },
+                     0, "8-bit palette PNG"});
+    cases.push_back({"8-bit RGB, heights from luminance",
+                     spec(PNG_COLOR_TYPE_RGB, 8,
+                          [](int x, int y, int c) { return c == 0 ? x : (c == 1 ? y : 255 - x); }),
+                     [](int x, int y) { return colour_cell(x, y, 255 - x); }, 0, "8-bit RGB PNG"});
+    cases.push_back(
+        {"8-bit RGBA, alpha ignored",
+         spec(PNG_COLOR_TYPE_RGB_ALPHA, 8,
+              [](int x, int y, int c) { return c == 3 ? noise(x, y, 2) : noise(x, y, c); }),
+         [](int x, int y) { return colour_cell(noise(x, y, 0), noise(x, y, 1), noise(x, y, 2)); },
+         0, "8-bit RGBA PNG"});
+    cases.push_back({"8-bit grey + alpha, alpha ignored",
+                     spec(PNG_COLOR_TYPE_GRAY_ALPHA, 8,
+                          [](int x, int y, int c) { return c == 0 ? g8(x, y) : noise(x, y, 3); }),
+                     [](int x, int y) { return grey_cell(g8(x, y)); }, 0,
+                     "8-bit grey + alpha PNG"});
+    cases.push_back(
+        {"16-bit RGB",
+         spec(PNG_COLOR_TYPE_RGB, 16, [](int x, int y, int c) { return g16(x + c * 50, y); }),
+         [](int x, int y) {
+             const int r = to8(g16(x, y));
+             const int g = to8(g16(x + 50, y));
+             const int b = to8(g16(x + 100, y));
+             // Luminance from the 16-bit values, then rounded.
+             const int l = to8(luma(g16(x, y), g16(x + 50, y), g16(x + 100, y)));
+             return Cell{l, rgb(r, g, b)};
+         },
+         0, "16-bit RGB PNG"});
+    cases.push_back(
+        {"16-bit RGBA",
+         spec(PNG_COLOR_TYPE_RGB_ALPHA, 16,
+              [](int x, int y, int c) { return c == 3 ? 1234 : g16(y, x + c); }),
+         [](int x, int y) {
+             const int l = to8(luma(g16(y, x), g16(y, x + 1), g16(y, x + 2)));
+             return Cell{l, rgb(to8(g16(y, x)), to8(g16(y, x + 1)), to8(g16(y, x + 2)))};
+         },
+         0, "16-bit RGBA PNG"});
+    PngSpec interlaced =
+        spec(PNG_COLOR_TYPE_RGB, 8, [](int x, int y, int c) { return noise(x, y, c + 4); });
+    interlaced.interlaced = true;
+    cases.push_back(
+        {"interlaced RGB", interlaced,
+         [](int x, int y) { return colour_cell(noise(x, y, 4), noise(x, y, 5), noise(x, y, 6)); },
+         0, "8-bit RGB PNG"});
+    cases.push_back(
+        {"16-bit grey 512 x 512, each cell the mean of 2 x 2",
+         spec(
+             PNG_COLOR_TYPE_GRAY, 16, [](int x, int y, int) { return g16(x, y); }, 512, 512),
+         [](int x, int y) {
+             const int sum = g16(2 * x, 2 * y) + g16(2 * x + 1, 2 * y) + g16(2 * x, 2 * y + 1) +
+                             g16(2 * x + 1, 2 * y + 1);
+             return grey_cell(static_cast<int>(std::floor(sum / 4.0 / 257.0 + 0.5)));
+         },
+         1, "16-bit grey PNG"});
+    cases.push_back(
+        {"RGB 1024 x 768, each cell the mean of 4 x 3",
+         spec(
+             PNG_COLOR_TYPE_RGB, 8, [](int x, int y, int c) { return noise(x, y, c); }, 1024, 768),
+         [](int x, int y) {
+             double sum[3] = {0, 0, 0};
+             for (int dy = 0; dy < 3; ++dy) {
+                 for (int dx = 0; dx < 4; ++dx) {
+                     for (int c = 0; c < 3; ++c) {
+                         sum[c] += noise(4 * x + dx, 3 * y + dy, c);
+                     }
+                 }
+             }
+             const int r = static_cast<int>(std::floor(sum[0] / 12.0 + 0.5));
+             const int g = static_cast<int>(std::floor(sum[1] / 12.0 + 0.5));
+             const int b = static_cast<int>(std::floor(sum[2] / 12.0 + 0.5));
+             return Cell{luma(r, g, b), rgb(r, g, b)};
+         },
+         1, "8-bit RGB PNG"});
+    // Upscaled: cell 2k lies a quarter of the way from source k toward
+    // k - 1, cell 2k + 1 a quarter toward k + 1, wrapping around.
+    cases.push_back(
+        {"8-bit grey 128 x 128, interpolated",
+         spec(
+             PNG_COLOR_TYPE_GRAY, 8, [](int x, int y, int) { return noise(x, y, 7); }, 128, 128),
+         [](int x, int y) {
+             auto axis = [](int o, int& a, int& b, double& wb) {
+                 const int k = o / 2;
+                 a = k;
+                 b = (o % 2 == 0) ? (k + 127) % 128 : (k + 1) % 128;
+                 wb = 0.25;
+             };
+             int xa = 0, xb = 0, ya = 0, yb = 0;
+             double wx = 0, wy = 0;
+             axis(x, xa, xb, wx);
+             axis(y, ya, yb, wy);
+             const double v = (1 - wx) * (1 - wy) * noise(xa, ya, 7) +
+                              wx * (1 - wy) * noise(xb, ya, 7) + (1 - wx) * wy * noise(xa, yb, 7) +
+                              wx * wy * noise(xb, yb, 7);
+             return grey_cell(static_cast<int>(std::floor(v + 0.5)));
+         },
+         1, "8-bit grey PNG"});
+    return cases;
+}
+
+void expect_cells(const SourcePicture& picture, const std::function<Cell(int, int)>& expected,
+                  int tolerance) {
+    std::vector<std::uint8_t> heights;
+    std::vector<Rgb> colours;
+    import_cells(picture, heights, colours);
+    int wrong = 0;
+    for (int y = 0; y < 256 && wrong < 5; ++y) {
+        for (int x = 0; x < 256 && wrong < 5; ++x) {
+            const std::size_t i = static_cast<std::size_t>(map_index(x, y));
+            const Cell want = expected(x, y);
+            const Rgb got = colours[i];
+            const bool ok = std::abs(heights[i] - want.height) <= tolerance &&
+                            std::abs(got.r - want.colour.r) <= tolerance &&
+                            std::abs(got.g - want.colour.g) <= tolerance &&
+                            std::abs(got.b - want.colour.b) <= tolerance;
+            if (!ok) {
+                ++wrong;
+                ADD_FAILURE() << "cell (" << x << ", " << y << "): height " << int{heights[i]}
+                              << " colour " << int{got.r} << "," << int{got.g} << "," << int{got.b}
+                              << "; expected " << want.height << " and " << int{want.colour.r}
+                              << "," << int{want.colour.g} << "," << int{want.colour.b};
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(ImportPicture, EveryDepthAndColourTypeGivesTheHeightsAndColoursOfTheSource) {
+    TempDir dir;
+    for (const InputCase& c : input_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("in.png");
+        ASSERT_TRUE(importtest::write_bytes(path, png_bytes(c.spec)));
+        SourcePicture picture;
+        std::string reason;
+        ASSERT_TRUE(read_picture(path, picture, reason)) << reason;
+        EXPECT_EQ(picture.kind, c.kind);
+        EXPECT_EQ(picture.width, c.spec.width);
+        EXPECT_EQ(picture.height, c.spec.height);
+        expect_cells(picture, c.expected, c.tolerance);
+    }
+}
+
+// A BMP as other tools write it: the info header `header_size` bytes long
+// (zeros after the 40 the fields need), the pixels where bfOffBits says.
+std::vector<std::uint8_t> bmp_with_header(testsupport::BmpFile layout, std::uint32_t header_size) {
+    layout.header.biSize = header_size;
+    const std::size_t palette_bytes = 4 * layout.palette.size();
+    layout.header.bfOffBits = static_cast<std::uint32_t>(14 + header_size + palette_bytes);
+    std::vector<std::uint8_t> bytes = testsupport::bmp_bytes(layout);
+    bytes.insert(bytes.begin() + 54, header_size - 40, 0);
+    return bytes;
+}
+
+TEST(ImportPicture, BmpsWithTheHeadersOtherToolsWriteAreReadAsTheyAre) {
+    TempDir dir;
+    const auto grey = testsupport::grey_palette();
+    auto pixel = [](std::int32_t x, std::int32_t y) { return static_cast<std::uint8_t>(g8(x, y)); };
+    testsupport::BmpFile eight = testsupport::picture_8bit(256, 256, pixel, grey);
+    testsupport::BmpFile rgb24;
+    rgb24.header.biWidth = 256;
+    rgb24.header.biHeight = -256; // top row first
+    rgb24.header.biBitCount = 24;
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (int y = 0; y < 256; ++y) {
+        std::vector<std::uint8_t> row;
+        for (int x = 0; x < 256; ++x) {
+            row.insert(row.end(), {static_cast<std::uint8_t>(noise(x, y, 2)),
+                                   static_cast<std::uint8_t>(noise(x, y, 1)),
+                                   static_cast<std::uint8_t>(noise(x, y, 0))});
+        }
+        rows.push_back(row);
+    }
+    testsupport::set_rows_top_down(rgb24, rows);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::function<Cell(int, int)> expected;
+        const char* kind;
+    } cases[] = {
+        {"8-bit grey palette, 40-byte header", testsupport::bmp_bytes(eight),
+         [](int x, int y) { return grey_cell(g8(x, y)); }, "8-bit BMP"},
+        {"8-bit grey palette, 124-byte header", bmp_with_header(eight, 124),
+         [](int x, int y) { return grey_cell(g8(x, y)); }, "8-bit BMP (124-byte header)"},
+        {"24-bit, 108-byte header, top row first", bmp_with_header(rgb24, 108),
+         [](int x, int y) { return colour_cell(noise(x, y, 0), noise(x, y, 1), noise(x, y, 2)); },
+         "24-bit BMP (108-byte header)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("in.bmp");
+        ASSERT_TRUE(importtest::write_bytes(path, c.bytes));
+        SourcePicture picture;
+        std::string reason;
+        ASSERT_TRUE(read_picture(path, picture, reason)) << reason;
+        EXPECT_EQ(picture.kind, c.kind);
+        expect_cells(picture, c.expected, 0);
+    }
+}
+
+namespace {
+
+std::vector<std::uint8_t> noise_png(int width, int height) {
+    return png_bytes(spec(
+        PNG_COLOR_TYPE_RGB, 8, [](int x, int y, int c) { return noise(x, y, c); }, width, height));
+}
+
+std::vector<std::uint8_t> cut(std::vector<std::uint8_t> bytes, std::size_t keep) {
+    bytes.resize(std::min(keep, bytes.size()));
+    return bytes;
+}
+
+// The bytes with one byte of the first IDAT chunk's data changed, so its
+// checksum no longer matches.
+std::vector<std::uint8_t> damaged_idat(std::vector<std::uint8_t> bytes) {
+    for (std::size_t i = 8; i + 12 < bytes.size(); ++i) {
+        if (bytes[i] == 'I' && bytes[i + 1] == 'D' && bytes[i + 2] == 'A' && bytes[i + 3] == 'T') {
+            bytes[i + 10] ^= 0x55;
+            break;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(ImportPicture, BrokenFilesAreRefusedWithTheReason) {
+    TempDir dir;
+    const std::vector<std::uint8_t> good = noise_png(64, 64);
+    testsupport::BmpFile four = testsupport::picture_8bit(
+        32, 32, [](std::int32_t, std::int32_t) { return std::uint8_t{0}; },
+        testsupport::grey_palette());
+    four.header.biBitCount = 4;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut in the picture data", cut(good, good.size() / 2), "truncated"},
+        {"cut before its end chunk", cut(good, good.size() - 6), "truncated"},
+        {"cut inside the header", cut(good, 20), "truncated"},
+        {"shorter than the signature", cut(good, 5), "truncated"},
+        {"picture data damaged", damaged_idat(good), "unreadable PNG (libpng: "},
+        {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a PNG or BMP"},
+        {"damaged signature",
+         [&] {
+             std::vector<std::uint8_t> b = good;
+             b[1] = 'Q';
+             return b;
+         }(),
+         "not a PNG"},
+        {"empty", {}, "empty file"},
+        {"too small", noise_png(8, 8), "too small: 8 x 8, needs at least 16 x 16"},
+        {"too small on one side", noise_png(300, 10), "too small: 300 x 10"},
+        {"BMP cut in its rows",
+         cut(testsupport::bmp_bytes(testsupport::picture_8bit(
+                 64, 64, [](std::int32_t, std::int32_t) { return std::uint8_t{9}; },
+                 testsupport::grey_palette())),
+             2000),
+         "not a BMP the loader accepts"},
+        {"4-bit BMP", testsupport::bmp_bytes(four), "4-bit BMP, not supported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("broken");
+        ASSERT_TRUE(importtest::write_bytes(path, c.bytes));
+        SourcePicture picture;
+        std::string reason;
+        EXPECT_FALSE(read_picture(path, picture, reason));
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    }
+    SourcePicture picture;
+    std::string reason;
+    EXPECT_FALSE(read_picture(dir.file("missing.png"), picture, reason));
+    EXPECT_EQ(reason, "unreadable (cannot open it)");
+}
