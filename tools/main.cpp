@@ -1,6 +1,7 @@
 // korvent-tool: hands each subcommand its arguments, and answers --help and
 // --version for the program as a whole.
 #include "tools/gen/gen.h"
+#include "tools/import/import.h"
 #include "tools/tool.h"
 
 #include <cstdio>
@@ -14,11 +15,9 @@ struct ToolCommand {
     int (*run)(int, char**);
 };
 
-const ToolCommand tool_commands[] = {{&render_command, tool_render},
-                                     {&camera_command, tool_camera},
-                                     {&check_command, tool_check},
-                                     {&bench_command, tool_bench},
-                                     {&gen_command, tool_gen}};
+const ToolCommand tool_commands[] = {
+    {&render_command, tool_render}, {&camera_command, tool_camera}, {&check_command, tool_check},
+    {&bench_command, tool_bench},   {&gen_command, tool_gen},       {&import_command, tool_import}};
 
 const OptionCommand tool_command = {
     .name = "korvent-tool",
@@ -66,7 +65,7 @@ int print(const std::string& text) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         return options_usage_error(tool_command,
-                                   "give a command: render, camera, check, bench or gen");
+                                   "give a command: render, camera, check, bench, gen or import");
     }
     const char* word = argv[1];
     if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0 ||

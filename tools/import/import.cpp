@@ -6,13 +6,13 @@
 #include "tools/tool.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
-
-const char* const command = "import";
 
 constexpr std::uint64_t default_seed = 1;
 constexpr int default_duration_s = 90;
@@ -34,68 +34,58 @@ struct ImportOptions {
 
 } // namespace
 
-static bool whole_number(const std::string& text, std::uint64_t& value) {
-    if (text.empty() || text.size() > 20 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    errno = 0;
-    value = std::strtoull(text.c_str(), nullptr, 10);
-    return errno == 0;
-}
+static const OptionSpec import_options[] = {
+    {"height", "H", "the height map: a PNG or BMP picture, grey or colour (its luminance)"},
+    {"colour", "C", "the colour map (texture): a PNG or BMP picture"},
+    {"sky", "S", "the sky: a PNG or BMP picture, scaled to 512 x 256\n(default: generated)"},
+    {"duration", "SECONDS", "the flight's length, 30..300 (default 90)"},
+    {"seed", "N", "the seed of the route and of a generated sky (default 1)"},
+    {"tile", nullptr, "blend the maps' opposite edges so the repeating map\nshows no seam"},
+    {"force", nullptr, "write into DIR even when it exists"},
+    {"out", "DIR", "the scene folder to make"},
+};
 
-// --tile and --force take no value; the rest go to the shared parser.
-static bool parse_import_options(int argc, char** argv, ImportOptions& options,
-                                 std::string& reason) {
-    std::vector<char*> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--tile") == 0) {
-            options.tile = true;
-        } else if (std::strcmp(argv[i], "--force") == 0) {
-            options.force = true;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
-    std::string duration;
-    std::string seed;
-    std::vector<const char*> positional;
-    if (!parse_options(static_cast<int>(rest.size()), rest.data(),
-                       {{"height", &options.height},
-                        {"colour", &options.colour},
-                        {"sky", &options.sky},
-                        {"out", &options.out},
-                        {"duration", &duration},
-                        {"seed", &seed}},
-                       positional, reason) ||
-        !no_positional(positional, reason)) {
-        return false;
-    }
-    for (const auto& [name, value] :
-         {std::pair{"--height", &options.height}, std::pair{"--colour", &options.colour},
-          std::pair{"--out", &options.out}}) {
-        if (value->empty()) {
-            reason = std::string(name) + " is needed (see korvent-tool --help)";
-            return false;
+const OptionCommand import_command = {
+    .name = "korvent-tool import",
+    .summary = "Makes a scene folder from a height map and a texture.",
+    .options = import_options,
+    .option_count = std::size(import_options),
+    .description =
+        "Writes keys2.txt, colormap.bmp, heightmap.bmp and sky.BMP into the new folder\n"
+        "DIR: the pictures scaled to 256 x 256 (area averaging) where they are not, the\n"
+        "texture reduced to 256 colours, 16-bit heights rounded to 8 bits, and a camera\n"
+        "path planned over the heights that keeps clear of the ground. The folder\n"
+        "appears complete or not at all.\n",
+};
+
+// 0: the options are good; else the exit code of a usage error (reported).
+static int read_options(const OptionResults& parsed, ImportOptions& options) {
+    options.height = option_value(parsed, "height", "");
+    options.colour = option_value(parsed, "colour", "");
+    options.sky = option_value(parsed, "sky", "");
+    options.out = option_value(parsed, "out", "");
+    options.tile = option_given(parsed, "tile");
+    options.force = option_given(parsed, "force");
+    for (const char* needed : {"height", "colour", "out"}) {
+        if (option_value(parsed, needed, "")[0] == '\0') {
+            return options_usage_error(import_command, std::string("--") + needed + " is needed");
         }
     }
     std::uint64_t number = 0;
-    if (!duration.empty()) {
-        if (!whole_number(duration, number) || number < shortest_flight_s ||
-            number > longest_flight_s) {
-            reason = "--duration needs a whole number of seconds, " +
-                     std::to_string(shortest_flight_s) + " to " + std::to_string(longest_flight_s);
-            return false;
+    if (option_given(parsed, "duration")) {
+        if (!option_whole_number(option_value(parsed, "duration", ""), shortest_flight_s,
+                                 longest_flight_s, number)) {
+            return options_usage_error(import_command,
+                                       "--duration needs " + std::to_string(shortest_flight_s) +
+                                           ".." + std::to_string(longest_flight_s) + " seconds");
         }
         options.duration_s = static_cast<int>(number);
     }
-    if (!seed.empty()) {
-        if (!whole_number(seed, options.seed)) {
-            reason = "--seed needs a whole number, 0 to 18446744073709551615";
-            return false;
-        }
+    if (option_given(parsed, "seed") &&
+        !option_whole_number(option_value(parsed, "seed", ""), 0, UINT64_MAX, options.seed)) {
+        return options_usage_error(import_command, "--seed needs a whole number");
     }
-    return true;
+    return 0;
 }
 
 static bool read_named(const std::string& path, SourcePicture& picture) {
@@ -103,7 +93,7 @@ static bool read_named(const std::string& path, SourcePicture& picture) {
     if (read_picture(path, picture, reason)) {
         return true;
     }
-    tool_fail(command, path + ": " + reason);
+    tool_fail(import_command, path + ": " + reason);
     return false;
 }
 
@@ -247,10 +237,19 @@ static void make_sky_picture(const ImportOptions& options, const SourcePicture* 
 }
 
 int tool_import(int argc, char** argv) {
+    OptionResults parsed;
+    int exit_code = 0;
+    if (!options_parse(import_command, argc, argv, parsed, exit_code)) {
+        return exit_code;
+    }
     ImportOptions options;
+    exit_code = read_options(parsed, options);
+    if (exit_code != 0) {
+        return exit_code;
+    }
     std::string reason;
-    if (!parse_import_options(argc, argv, options, reason)) {
-        return tool_fail(command, reason);
+    if (!scene_folder_allowed(options.out, options.force, reason)) {
+        return tool_fail(import_command, reason);
     }
     SourcePicture height_picture;
     SourcePicture colour_picture;
@@ -266,7 +265,7 @@ int tool_import(int argc, char** argv) {
     make_sky_picture(options, options.sky.empty() ? nullptr : &sky_picture, scene);
     FlightReport report;
     if (!plan_flight(scene.heights, options.seed, options.duration_s, scene.path, report, reason)) {
-        return tool_fail(command, "no safe flight over " + options.height + ": " + reason);
+        return tool_fail(import_command, "no safe flight over " + options.height + ": " + reason);
     }
     std::printf("flight: %zu keys, %d ms apart (%u s); at least %.2f height steps above the "
                 "ground (at %u ms); turning at most %.0f heading units a second\n",
@@ -274,7 +273,7 @@ int tool_import(int argc, char** argv) {
                 static_cast<double>(report.least_margin) / (2 << 16), report.lowest_ms,
                 report.fastest_turn);
     if (!write_scene_folder(options.out, scene, options.force, reason)) {
-        return tool_fail(command, reason);
+        return tool_fail(import_command, reason);
     }
     std::printf("wrote the scene to %s\n", options.out.c_str());
     return 0;

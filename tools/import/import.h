@@ -6,6 +6,7 @@
 // Everything runs on the calling thread; nothing keeps state between calls.
 #pragma once
 
+#include "demosys/options.h"
 #include "tools/gen/scene.h"
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 
 // Entry of the import subcommand; argv[0] is "import". Returns the exit code.
 int tool_import(int argc, char** argv);
+// Its option table and words for --help.
+extern const OptionCommand import_command;
 
 // ---- Reading pictures (picture.cpp, png.cpp) -------------------------------------
 
@@ -161,10 +164,12 @@ struct ImportedScene {
 constexpr const char* imported_colour_name = "colormap.bmp";
 constexpr const char* imported_height_name = "heightmap.bmp";
 
-// Writes keys2.txt, the two maps and sky.BMP into a new folder beside `dir`
-// and renames it to `dir` once all are written. An existing `dir` is
-// refused unless `replace`, and even then only when it holds nothing but
-// these four files (so a mistyped --out never removes someone's folder).
-// On failure nothing new is left behind and an existing `dir` is as it was.
+// Writes keys2.txt, the two maps and sky.BMP into `dir`, all of them or
+// none (tools/atomic_file.h). An existing `dir` is refused unless `replace`;
+// then the four files are replaced and anything else in it stays.
 bool write_scene_folder(const std::string& dir, const ImportedScene& scene, bool replace,
                         std::string& reason);
+
+// The first test of write_scene_folder alone, for the command to refuse an
+// existing folder before it does any work.
+bool scene_folder_allowed(const std::string& dir, bool replace, std::string& reason);
