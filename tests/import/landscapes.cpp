@@ -1,0 +1,81 @@
+#include "landscapes.h"
+
+#include "png_writer.h"
+#include "tools/gen/detmath.h"
+#include "tools/gen/random.h"
+
+#include <cmath>
+#include <png.h>
+
+namespace importtest {
+
+// fbm over the picture with the given period in lattice cells, in [0, 1].
+static double field(std::uint64_t salt, int x, int y, int width, int height, int period) {
+    const double u = x * 256.0 / width;
+    const double v = y * 256.0 / height;
+    return clamp01(0.5 + 0.7 * torus_fbm(salt, u, v, period, 5, 0.5));
+}
+
+std::vector<Landscape> landscapes() {
+    return {
+        {"ridged 16-bit mountains, 1024 x 1024", 1024, 1024, PNG_COLOR_TYPE_GRAY, 16,
+         [](int x, int y, int) {
+             const double f = field(41, x, y, 1024, 1024, 4);
+             const double ridge = 1.0 - std::fabs(2.0 * f - 1.0);
+             return static_cast<int>(65535.0 * ridge * ridge);
+         },
+         false},
+        {"terraced RGB hills, 300 x 200", 300, 200, PNG_COLOR_TYPE_RGB, 8,
+         [](int x, int y, int c) {
+             const double f = field(42, x, y, 300, 200, 3);
+             const int level = static_cast<int>(std::floor(f * 8.0)) * 30;
+             return std::min(255, level + c * 5);
+         },
+         false},
+        {"a ramp across the edge, tiled", 256, 256, PNG_COLOR_TYPE_GRAY, 8,
+         [](int x, int, int) { return x; }, true},
+        {"a plateau cut by a valley, 16-bit 512 x 512", 512, 512, PNG_COLOR_TYPE_GRAY, 16,
+         [](int x, int y, int) {
+             const double valley =
+                 std::fabs(std::sin(det_pi * (x + 40.0 * std::sin(y / 60.0)) / 512.0));
+             return static_cast<int>(65535.0 * (0.2 + 0.75 * smoothstep(0.05, 0.3, valley)));
+         },
+         false},
+        {"rough 8-bit noise", 256, 256, PNG_COLOR_TYPE_GRAY, 8,
+         [](int x, int y, int) {
+             return static_cast<int>(hash_mix(43, static_cast<std::uint64_t>(x),
+                                              static_cast<std::uint64_t>(y)) >>
+                                     58) *
+                        3 +
+                    static_cast<int>(120.0 * field(44, x, y, 256, 256, 2));
+         },
+         false},
+    };
+}
+
+std::vector<std::uint8_t> imported_heights(const Landscape& landscape, const std::string& dir) {
+    PngSpec spec;
+    spec.width = landscape.width;
+    spec.height = landscape.height;
+    spec.colour_type = landscape.colour_type;
+    spec.bit_depth = landscape.bit_depth;
+    spec.sample = landscape.sample;
+    const std::string path = dir + "/landscape.png";
+    SourcePicture picture;
+    std::string reason;
+    if (!write_bytes(path, png_bytes(spec)) || !read_picture(path, picture, reason)) {
+        return {};
+    }
+    Plane plane = scale_channel(picture, Channel::luminance, map_size, map_size, RowEdge::wrap);
+    if (landscape.tile) {
+        blend_seam(plane, Seam::left_right, 24);
+        blend_seam(plane, Seam::top_bottom, 24);
+    }
+    std::vector<std::uint8_t> heights;
+    for (double v : plane.values) {
+        heights.push_back(byte_from_16(v));
+    }
+    return heights;
+}
+
+} // namespace importtest

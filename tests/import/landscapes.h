@@ -1,0 +1,34 @@
+// Landscapes for the import tests, written as the PNGs terrain tools and
+// paint programs write and read back through the import's own reader and
+// scaler, so that the heights are what an import of them holds.
+#pragma once
+
+#include "tools/import/import.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace importtest {
+
+struct Landscape {
+    const char* name;
+    int width;
+    int height;
+    int colour_type; // PNG_COLOR_TYPE_*
+    int bit_depth;
+    // The sample at (x, y) for channel c at the bit depth.
+    std::function<int(int x, int y, int c)> sample;
+    bool tile; // blend the edges, as --tile does
+};
+
+// Ridged 16-bit mountains, terraced RGB hills of another size, a ramp that
+// needs --tile, a plateau cut by a valley, and rough 8-bit noise.
+std::vector<Landscape> landscapes();
+
+// The 256 x 256 heights an import makes of the landscape (read from a PNG
+// written into dir).
+std::vector<std::uint8_t> imported_heights(const Landscape& landscape, const std::string& dir);
+
+} // namespace importtest
