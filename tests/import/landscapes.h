@@ -31,4 +31,16 @@ std::vector<Landscape> landscapes();
 // written into dir).
 std::vector<std::uint8_t> imported_heights(const Landscape& landscape, const std::string& dir);
 
+// The path flown as the demo flies it: CardinalSpline at every millisecond,
+// values truncated to the camera's integers; the least height over the cell
+// under the camera and the 3 cells straight ahead, and the fastest change of
+// the heading from one millisecond to the next.
+struct Measured {
+    std::int64_t least_margin = INT64_MAX; // 16.16 altitude units
+    double fastest_turn = 0.0;             // heading units a second
+    std::uint32_t last_ms = 0;
+};
+
+Measured measure_flight(const std::vector<std::uint8_t>& heights, const FlightPath& path);
+
 } // namespace importtest

@@ -278,17 +278,6 @@ TEST(ImportPicture, EveryDepthAndColourTypeGivesTheHeightsAndColoursOfTheSource)
     }
 }
 
-// A BMP as other tools write it: the info header `header_size` bytes long
-// (zeros after the 40 the fields need), the pixels where bfOffBits says.
-std::vector<std::uint8_t> bmp_with_header(testsupport::BmpFile layout, std::uint32_t header_size) {
-    layout.header.biSize = header_size;
-    const std::size_t palette_bytes = 4 * layout.palette.size();
-    layout.header.bfOffBits = static_cast<std::uint32_t>(14 + header_size + palette_bytes);
-    std::vector<std::uint8_t> bytes = testsupport::bmp_bytes(layout);
-    bytes.insert(bytes.begin() + 54, header_size - 40, 0);
-    return bytes;
-}
-
 TEST(ImportPicture, BmpsWithTheHeadersOtherToolsWriteAreReadAsTheyAre) {
     TempDir dir;
     const auto grey = testsupport::grey_palette();
@@ -317,9 +306,9 @@ TEST(ImportPicture, BmpsWithTheHeadersOtherToolsWriteAreReadAsTheyAre) {
     } cases[] = {
         {"8-bit grey palette, 40-byte header", testsupport::bmp_bytes(eight),
          [](int x, int y) { return grey_cell(g8(x, y)); }, "8-bit BMP"},
-        {"8-bit grey palette, 124-byte header", bmp_with_header(eight, 124),
+        {"8-bit grey palette, 124-byte header", importtest::bmp_with_header(eight, 124),
          [](int x, int y) { return grey_cell(g8(x, y)); }, "8-bit BMP (124-byte header)"},
-        {"24-bit, 108-byte header, top row first", bmp_with_header(rgb24, 108),
+        {"24-bit, 108-byte header, top row first", importtest::bmp_with_header(rgb24, 108),
          [](int x, int y) { return colour_cell(noise(x, y, 0), noise(x, y, 1), noise(x, y, 2)); },
          "24-bit BMP (108-byte header)"},
     };

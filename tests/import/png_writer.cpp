@@ -103,4 +103,13 @@ bool write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes
     return std::fclose(file) == 0 && ok;
 }
 
+std::vector<std::uint8_t> bmp_with_header(testsupport::BmpFile layout, std::uint32_t header_size) {
+    layout.header.biSize = header_size;
+    const std::size_t palette_bytes = 4 * layout.palette.size();
+    layout.header.bfOffBits = static_cast<std::uint32_t>(14 + header_size + palette_bytes);
+    std::vector<std::uint8_t> bytes = testsupport::bmp_bytes(layout);
+    bytes.insert(bytes.begin() + 54, header_size - 40, 0);
+    return bytes;
+}
+
 } // namespace importtest

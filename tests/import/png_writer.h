@@ -1,6 +1,9 @@
 // Writes PNG files for the import tests with libpng, from a function of the
-// pixel, so that every input is made afresh and no picture is committed.
+// pixel, and BMPs with the longer headers other tools write, so that every
+// input is made afresh and no picture is committed.
 #pragma once
+
+#include "tests/support/bmp_builder.h"
 
 #include <array>
 #include <cstdint>
@@ -28,5 +31,10 @@ std::vector<std::uint8_t> png_bytes(const PngSpec& spec);
 int png_channels(int colour_type);
 
 bool write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A BMP as other tools write it: the info header `header_size` bytes long
+// (zeros after the 40 bytes of fields), bfOffBits pointing behind it and the
+// palette, where the pixels are.
+std::vector<std::uint8_t> bmp_with_header(testsupport::BmpFile layout, std::uint32_t header_size);
 
 } // namespace importtest
