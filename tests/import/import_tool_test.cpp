@@ -111,8 +111,8 @@ TEST(ImportTool, PngsFromOtherToolsBecomeASceneTheDemoLoadsAndFlies) {
                  dir.path);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(contains(run.out, "16-bit grey PNG, 1024 x 1024; 16-bit heights rounded to 8 bits "
-                                  "(v / 257); scaled to 256 x 256 from 1024 x 1024"))
+    EXPECT_TRUE(contains(run.out, "16-bit grey PNG, 1024 x 1024; scaled to 256 x 256 from 1024 x "
+                                  "1024 (area averaging); 16-bit heights rounded to 8 bits (v / 257)"))
         << run.out;
     EXPECT_TRUE(contains(run.out, "scaled to 256 x 256 from 768 x 512")) << run.out;
     EXPECT_TRUE(contains(run.out, "scaled to 512 x 256 from 1024 x 300")) << run.out;

@@ -120,8 +120,8 @@ static std::string scaling_words(const SourcePicture& picture, int width, int he
 static void say_picture(const char* role, const std::string& path, const SourcePicture& picture,
                         const std::string& extra, int width, int height) {
     std::printf("%s \"%s\": %s, %s%s%s\n", role, path.c_str(), picture.kind.c_str(),
-                size_text(picture.width, picture.height).c_str(), extra.c_str(),
-                scaling_words(picture, width, height).c_str());
+                size_text(picture.width, picture.height).c_str(),
+                scaling_words(picture, width, height).c_str(), extra.c_str());
 }
 
 static std::vector<std::uint8_t> plane_bytes(const Plane& plane) {
