@@ -4,6 +4,7 @@
 // new ones are complete.
 #include "tools/import/import.h"
 
+#include "bmpload/bmp_write.h"
 #include "tools/atomic_file.h"
 
 #include <filesystem>
@@ -16,11 +17,18 @@ constexpr const char* sky_name = "sky.BMP";
 
 } // namespace
 
+// An 8-bit picture (top row first) through the one BMP writer.
 static bool write_picture(AtomicFolder& folder, const char* name, int width, int rows,
-                          const std::vector<std::uint8_t>& pixels, const Rgb palette[256],
+                          std::vector<std::uint8_t> pixels, const Rgb palette[256],
                           std::string& reason) {
-    const std::vector<std::uint8_t> bytes = encode_bmp8(width, rows, pixels.data(), palette);
-    return atomic_folder_write(folder, name, bytes.data(), bytes.size(), reason);
+    std::uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = std::uint32_t{palette[i].r} | std::uint32_t{palette[i].g} << 8 |
+                     std::uint32_t{palette[i].b} << 16;
+    }
+    std::vector<std::uint8_t> bytes;
+    return bmp_encode(bmp_view_8bit(width, rows, pixels.data(), colours), bytes, reason) &&
+           atomic_folder_write(folder, name, bytes.data(), bytes.size(), reason);
 }
 
 bool scene_folder_allowed(const std::string& dir, bool replace, std::string& reason) {
