@@ -1,0 +1,176 @@
+// The demo's command line: words as Windows splits them, then a table of
+// option cases with the settings, exit codes and messages each one gives.
+#include "demosys/demo_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TEST(DemoCommandLine, SplitsWordsAsWindowsDoes) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"--scale 3", {"--scale", "3"}},
+        {"  --scale\t3  --vsync ", {"--scale", "3", "--vsync"}},
+        {"--scene \"My Scenes/one\"", {"--scene", "My Scenes/one"}},
+        {"--scene=\"a b\"c", {"--scene=a bc"}},
+        {"\"\"", {""}},
+        {"a\\\\b", {"a\\\\b"}},           // backslashes not before a quote stay
+        {"\"a\\\"b\"", {"a\"b"}},         // \" inside quotes: a literal quote
+        {"\"a\\\\\" b", {"a\\", "b"}},    // \\" : one backslash, the quote closes
+        {"a\\\\\\\"b", {"a\\\"b"}},       // \\\" : one backslash and a quote
+        {"\"open ended", {"open ended"}}, // an unclosed quote runs to the end
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(demo_command_line_words(c.line), c.words) << c.line;
+    }
+    EXPECT_TRUE(demo_command_line_words(nullptr).empty());
+}
+
+namespace {
+
+// Runs demo_options_read with stdout and stderr captured, from a scratch
+// folder that holds a "scene" folder; restores the working folder.
+struct Read {
+    bool run;
+    std::int32_t exit_code;
+    std::string out;
+    std::string err;
+    std::string folder; // the working folder afterwards, relative to the scratch one
+};
+
+std::string slurp(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[512];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    return text;
+}
+
+Read read_options(const char* line) {
+    const fs::path before = fs::current_path();
+    const fs::path scratch =
+        fs::temp_directory_path() / ("korvent-options-" + std::to_string(getpid()));
+    fs::create_directories(scratch / "scene");
+    fs::current_path(scratch);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int saved_out = dup(1), saved_err = dup(2);
+    dup2(fileno(out), 1);
+    dup2(fileno(err), 2);
+    Read result{};
+    result.run = demo_options_read(line, result.exit_code);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(saved_out, 1);
+    dup2(saved_err, 2);
+    close(saved_out);
+    close(saved_err);
+    result.out = slurp(out);
+    result.err = slurp(err);
+    std::fclose(out);
+    std::fclose(err);
+    result.folder = fs::relative(fs::current_path(), scratch).string();
+    fs::current_path(before);
+    fs::remove_all(scratch);
+    return result;
+}
+
+const std::string usage = "usage: korvent [--scene DIR] [--scale N] [--fullscreen] [--vsync] "
+                          "[--show-fps]\n";
+
+} // namespace
+
+TEST(DemoOptions, RunTheFlightWithTheSettingsAsked) {
+    struct Case {
+        const char* line;
+        std::int32_t scale;
+        bool fullscreen, vsync, show_fps, fit;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"", 0, false, false, false, false, "."},
+        {"--scale 3", 3, false, false, false, true, "."},
+        {"--scale=1", 1, false, false, false, true, "."},
+        {"--scale 16", 16, false, false, false, true, "."},
+        {"--fullscreen", 0, true, false, false, true, "."},
+        {"--fullscreen --scale 2 --vsync --show-fps", 2, true, true, true, true, "."},
+        {"--vsync", 0, false, true, false, false, "."},
+        {"--show-fps --scene scene", 0, false, false, true, false, "scene"},
+        {"--scene=scene --scale 04", 4, false, false, false, true, "scene"},
+    };
+    for (const Case& c : cases) {
+        const Read read = read_options(c.line);
+        EXPECT_TRUE(read.run) << c.line << ": " << read.err;
+        EXPECT_EQ(read.out + read.err, "") << c.line;
+        EXPECT_EQ(DemoScale, c.scale) << c.line;
+        EXPECT_EQ(DemoFullscreen, c.fullscreen) << c.line;
+        EXPECT_EQ(DemoVsync, c.vsync) << c.line;
+        EXPECT_EQ(DemoShowFps, c.show_fps) << c.line;
+        EXPECT_EQ(DemoFitFrame.load(), c.fit) << c.line;
+        EXPECT_EQ(read.folder, c.folder) << c.line;
+    }
+}
+
+TEST(DemoOptions, EndAtOnceWithTheExitCodeAndOneLine) {
+    struct Case {
+        const char* line;
+        std::int32_t exit_code;
+        std::string err; // the whole of stderr
+    };
+    const Case cases[] = {
+        {"--bogus", 2, "korvent: unknown option \"--bogus\"; " + usage},
+        {"-x", 2, "korvent: unexpected argument \"-x\"; " + usage},
+        {"extra", 2, "korvent: unexpected argument \"extra\"; " + usage},
+        {"--scale", 2, "korvent: the option --scale needs a value (N); " + usage},
+        {"--scale 0", 2, "korvent: --scale needs a whole number from 1 to 16, not \"0\"; " + usage},
+        {"--scale 17", 2,
+         "korvent: --scale needs a whole number from 1 to 16, not \"17\"; " + usage},
+        {"--scale -2", 2,
+         "korvent: --scale needs a whole number from 1 to 16, not \"-2\"; " + usage},
+        {"--scale 2.5", 2,
+         "korvent: --scale needs a whole number from 1 to 16, not \"2.5\"; " + usage},
+        {"--scale=", 2, "korvent: --scale needs a whole number from 1 to 16, not \"\"; " + usage},
+        {"--scale 2 --scale 3", 2, "korvent: the option --scale is given twice; " + usage},
+        {"--vsync=yes", 2, "korvent: the option --vsync takes no value; " + usage},
+        {"--scene missing", 1,
+         "korvent: cannot enter the scene folder \"missing\": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const Read read = read_options(c.line);
+        EXPECT_FALSE(read.run) << c.line;
+        EXPECT_EQ(read.exit_code, c.exit_code) << c.line;
+        EXPECT_EQ(read.err, c.err) << c.line;
+        EXPECT_EQ(read.out, "") << c.line;
+        EXPECT_EQ(read.folder, ".") << c.line;
+    }
+}
+
+TEST(DemoOptions, HelpAndVersionPrintAndEndWithZero) {
+    const Read help = read_options("--help");
+    EXPECT_FALSE(help.run);
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    for (const char* option : {"--scene DIR", "--scale N", "--fullscreen", "--vsync", "--show-fps",
+                               "Alt+Enter", "Exit status"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const Read version = read_options("--version");
+    EXPECT_FALSE(version.run);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, std::string("korvent ") + korvent_version() + "\n");
+}
