@@ -1,6 +1,6 @@
 // The loaded scene and the start-up work behind demoinit. scene_load takes
 // the steps of loadmaps in their order and reports the first failure; the
-// demo's loadmaps ends the process on it, silently.
+// demo's loadmaps prints it on stderr and ends the process.
 #include "voxel/voxel.h"
 
 #include "demosys/demosys.h"
@@ -122,14 +122,12 @@ std::int32_t loadmaps(const char* scenefile) {
     if (scene_load(scenefile, error) == 1) {
         return 1;
     }
+    // One line says which file and why; the host makes a missing frame
+    // buffer exit 1 as well. On Windows the line reaches a console the
+    // program was started from (cmd, PowerShell); a double click has none.
+    std::fprintf(stderr, "korvent: %s\n", error.text);
     if (error.problem == SceneProblem::no_frame_buffer) {
         return 0;
     }
-    // A scene that cannot be read ends the demo with code 1, without a word;
-    // but on Windows, started from a console (cmd, PowerShell), one line on
-    // that console says why. A double click has no console and stays silent.
-#ifdef _WIN32
-    std::fprintf(stderr, "korvent: %s\n", error.text);
-#endif
     std::exit(1);
 }

@@ -453,15 +453,18 @@ INSTANTIATE_TEST_SUITE_P(Scenes, BadInput, ::testing::ValuesIn(bad_scenes), case
 
 #ifdef KORVENT_DEMO
 // The demo reads its scene from the working directory and, when the scene is
-// broken, ends before it opens a window, silently. (A good scene would open
-// the window and fly until a key press; the end-to-end tests fly those.)
+// broken, ends before it opens a window with one line on stderr: the same
+// reason check and render give. (A good scene would open the window and fly
+// until a key press; the end-to-end tests fly those.)
 using BrokenSceneDemo = BadInput;
 
-TEST_P(BrokenSceneDemo, EndsSilentlyWithCodeOne) {
+TEST_P(BrokenSceneDemo, EndsWithCodeOneAndTheReason) {
     ProgramRun run = run_program({KORVENT_DEMO}, scene.dir, logs);
     expect_orderly(run, "korvent");
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err.rfind("korvent: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
 std::vector<BadScene> broken_scenes() {

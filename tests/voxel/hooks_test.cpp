@@ -62,7 +62,7 @@ std::vector<std::uint8_t> four_bit_picture() {
     return testsupport::bmp_bytes(layout);
 }
 
-TEST_P(LoadmapsEnds, WithExitCodeOneAndNoWord) {
+TEST_P(LoadmapsEnds, WithExitCodeOneAndOneLine) {
     const ExitCase& c = GetParam();
     SceneLayout layout;
     layout.keys = c.keys != nullptr ? c.keys : two_keys;
@@ -74,8 +74,8 @@ TEST_P(LoadmapsEnds, WithExitCodeOneAndNoWord) {
         ASSERT_TRUE(testsupport::write_file(dir.file(c.replace), four_bit_picture()));
     }
     scenetest::WorkingDirectory inside(dir.path);
-    // The empty pattern: the demo says nothing on its way out.
-    EXPECT_EXIT(loadmaps("keys2.txt"), ::testing::ExitedWithCode(1), "^$");
+    // One line on the way out, the loader's reason for the first fault.
+    EXPECT_EXIT(loadmaps("keys2.txt"), ::testing::ExitedWithCode(1), "^korvent: [^\n]+\n$");
 }
 
 const std::string too_long_name_keys = "c.bmp " + std::string(200, 'x') + " 1 10 1 2 3 4 5\n";
