@@ -69,3 +69,16 @@ std::uint32_t seam_ticks();
 // main thread the backend keeps the window alive meanwhile, as seam_next_event
 // does, but takes no event.
 void seam_sleep(std::uint32_t ms);
+
+// Main thread, after seam_open_window. Switches between a window whose client
+// area is width x height and the whole screen (fullscreen set: width and
+// height are not used). A resize event follows when the client area's size
+// changes.
+void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen);
+
+// Main thread, after seam_open_window. Gives the window a new title.
+void seam_set_title(const char* title);
+
+// Any thread. The display's refresh rate in frames per second; 60 when it
+// cannot be known.
+std::int32_t seam_refresh_rate();
