@@ -3,7 +3,7 @@
 # korvent-tool.exe and the unit tests with MinGW-w64 (preset windows), runs
 # them under Wine, runs the end-to-end tests (label e2e: the real
 # korvent.exe under Wine on a private X server, and korvent-tool.exe against
-# the Linux tool), and writes the release zip (package preset windows).
+# the Linux tool, and the release zip of the package preset windows).
 #
 # Wine runs in a private prefix under build/, prepared before the build
 # (GoogleTest's discovery runs the test programs at build time) and shut
@@ -43,6 +43,6 @@ start_wine || { echo "Wine could not prepare its prefix $WINEPREFIX" >&2; exit 1
 status=0
 cmake --preset windows >/dev/null &&
     cmake --build --preset windows -j "$jobs" || exit 1
+# The e2e tests write the zip (cpack) before they test what it holds.
 ctest --preset windows -j "$jobs" || status=1
-cpack --preset windows >/dev/null || { echo "cpack --preset windows failed" >&2; status=1; }
 exit $status

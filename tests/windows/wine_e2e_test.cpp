@@ -8,6 +8,7 @@
 //   KORVENT_TOOL_EXE    korvent-tool.exe
 //   KORVENT_LINUX_TOOL  the Linux korvent-tool
 //   KORVENT_SCENE_DIR   the bundled scene
+//   KORVENT_ZIP         the release zip
 //   KORVENT_CYCLES      start/key cycles (default 20; the soak runs 100)
 // and Wine's own settings (WINEPREFIX...) in the environment.
 #include "tests/e2e/processes.h"
@@ -352,6 +353,42 @@ TEST_F(WineDemo, RepeatedStartsAndKeysAllEndWithCodeZero) {
             std::this_thread::sleep_for(20ms);
         }
     }
+}
+
+// The release zip, unpacked: korvent.exe flies when started in its own
+// folder, as a double click starts it, and korvent-tool.exe finds the scene
+// beside itself.
+TEST_F(WineDemo, TheZipsProgramsFindTheSceneBesideThem) {
+    ASSERT_FALSE(setting("KORVENT_ZIP").empty()) << "KORVENT_ZIP is not set";
+    const fs::path unpacked = scratch.path / "unpacked";
+    fs::create_directories(unpacked);
+    e2e::Launch unzip;
+    unzip.argv = {"cmake", "-E", "tar", "xf", setting("KORVENT_ZIP")};
+    unzip.directory = unpacked.string();
+    const pid_t unzipping = e2e::start(unzip);
+    ASSERT_EQ(e2e::wait_exit(unzipping, 30000), 0) << setting("KORVENT_ZIP");
+    const fs::path folder = unpacked / fs::path(setting("KORVENT_ZIP")).stem();
+    for (const char* name : {"korvent.exe", "korvent-tool.exe", "keys2.txt", "colormap.bmp",
+                             "heightmap.bmp", "sky.BMP", "README.txt", "LICENSE.txt"}) {
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    }
+
+    const Ran checked =
+        run({"wine", (folder / "korvent-tool.exe").string(), "check"}, scratch.path / "check.out");
+    EXPECT_EQ(checked.code, 0) << checked.output;
+
+    launch(folder, {"wine", "start", "/wait", "/unix", (folder / "korvent.exe").string()});
+    const unsigned long window = wait_for_window(20s);
+    ASSERT_NE(window, 0u) << "no window; output: " << e2e::read_file(output);
+    std::this_thread::sleep_for(500ms);
+    const e2e::Screenshot shot = e2e::screenshot(x, window);
+    std::size_t lit = 0;
+    for (std::uint32_t p : shot.rgb) {
+        lit += p != 0 ? 1 : 0;
+    }
+    EXPECT_GT(lit, shot.rgb.size() * 9 / 10) << "the window stays black";
+    press_key(window);
+    EXPECT_EQ(wait_end(5000), 0);
 }
 
 // ---- korvent-tool.exe against the Linux tool -----------------------------------
