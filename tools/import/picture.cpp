@@ -8,11 +8,14 @@
 #include "bmpload/bmpload.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
+#include <random>
+#include <system_error>
 
 namespace {
 
@@ -165,26 +168,26 @@ static bool loader_layout(const std::vector<std::uint8_t>& bytes, const BmpLayou
     return true;
 }
 
-// bmp_load reads only named files: a scratch copy, removed at once.
+// bmp_load reads only named files: a scratch copy in the system's temporary
+// folder under a name no other import picks, removed at once.
 static std::int32_t load_bytes_as_bmp(const std::vector<std::uint8_t>& bytes, bitmaptype& bmp) {
-    const char* base = std::getenv("TMPDIR");
-    std::string name =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/korvent-import-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
+    static std::atomic<unsigned> scratch_count{0};
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
         return -1;
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    const std::int32_t result = written == bytes.size() ? bmp_load(name.c_str(), bmp) : -1;
-    unlink(name.c_str());
+    const std::string name =
+        (folder / ("korvent-import-" + std::to_string(std::random_device{}()) + "-" +
+                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                   "-" + std::to_string(scratch_count++) + ".bmp"))
+            .string();
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    const std::int32_t result = file ? bmp_load(name.c_str(), bmp) : -1;
+    std::filesystem::remove(name, error);
     return result;
 }
 

@@ -1,8 +1,14 @@
-// PNG decoding through libpng, from the file's bytes in memory. libpng
-// reports errors by longjmp; the two functions that call it with a jump
-// buffer set hold no object with a destructor, so the jump skips nothing
-// that needed to run. Everything that owns memory lives in decode_png.
+// PNG decoding from the file's bytes in memory: through libpng, or on
+// Windows, where Debian has no libpng for the cross compiler, through
+// stb_image (the same header family the frame writer uses there).
+//
+// libpng reports errors by longjmp; the two functions that call it with a
+// jump buffer set hold no object with a destructor, so the jump skips
+// nothing that needed to run. Everything that owns memory lives in
+// decode_png.
 #include "tools/import/import.h"
+
+#ifndef KORVENT_PNG_STB
 
 #include <csetjmp>
 #include <cstdio>
@@ -157,3 +163,93 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
     }
     return ok;
 }
+
+#else // KORVENT_PNG_STB
+
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <cstring>
+
+static const char* colour_type_words(int colour_type) {
+    switch (colour_type) {
+    case 0:
+        return "grey";
+    case 4:
+        return "grey + alpha";
+    case 3:
+        return "palette";
+    case 2:
+        return "RGB";
+    default:
+        return "RGBA";
+    }
+}
+
+// stb_image does not say where a file ended early; a PNG ends with an IEND
+// chunk, so one without it was cut short.
+static bool ends_complete(const std::vector<std::uint8_t>& bytes) {
+    static const std::uint8_t iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    return bytes.size() >= 8 + 25 + 12 &&
+           std::memcmp(bytes.data() + bytes.size() - 12, iend, sizeof iend) == 0;
+}
+
+bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
+                std::string& reason) {
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
+        reason = bytes.size() < 8 ? "truncated (shorter than a PNG signature)" : "not a PNG";
+        return false;
+    }
+    if (!ends_complete(bytes)) {
+        reason = "truncated (the file ends before the picture is complete)";
+        return false;
+    }
+    const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
+        reason = std::string("unreadable PNG (stb_image: ") + stbi_failure_reason() + ")";
+        return false;
+    }
+    if (!picture_size_fits(width, height, reason)) {
+        return false;
+    }
+    const int file_bits = bytes[24];
+    const int colour_type = bytes[25];
+    const bool wide = stbi_is_16_bit_from_memory(bytes.data(), length) != 0;
+    void* pixels = wide ? static_cast<void*>(stbi_load_16_from_memory(bytes.data(), length, &width,
+                                                                      &height, &channels, 0))
+                        : static_cast<void*>(stbi_load_from_memory(bytes.data(), length, &width,
+                                                                   &height, &channels, 0));
+    if (pixels == nullptr) {
+        reason = std::string("unreadable PNG (stb_image: ") + stbi_failure_reason() + ")";
+        return false;
+    }
+    picture.width = width;
+    picture.height = height;
+    picture.channels = channels;
+    picture.bits = wide ? 16 : 8;
+    const std::size_t samples = static_cast<std::size_t>(width) * height * channels;
+    picture.data.resize(samples * (wide ? 2 : 1));
+    if (wide) {
+        // Stored big-endian, as libpng gives them.
+        const std::uint16_t* wide_pixels = static_cast<const std::uint16_t*>(pixels);
+        for (std::size_t i = 0; i < samples; ++i) {
+            picture.data[2 * i] = static_cast<std::uint8_t>(wide_pixels[i] >> 8);
+            picture.data[2 * i + 1] = static_cast<std::uint8_t>(wide_pixels[i]);
+        }
+    } else {
+        std::memcpy(picture.data.data(), pixels, samples);
+    }
+    stbi_image_free(pixels);
+    picture.kind = std::to_string(file_bits) + "-bit " + colour_type_words(colour_type) + " PNG";
+    return true;
+}
+
+#endif // KORVENT_PNG_STB
