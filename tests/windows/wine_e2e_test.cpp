@@ -600,4 +600,32 @@ TEST_F(WineTool, PngFramesHoldTheLinuxToolsPixels) {
     }
 }
 
+// korvent-tool import reads PNGs with stb on Windows, libpng on Linux: the
+// scene it writes is the same, byte for byte.
+TEST_F(WineTool, ImportWritesTheLinuxToolsScene) {
+    const fs::path work = scenes->scratch.path / "import";
+    fs::create_directories(work);
+    for (const char* time : {"3000", "9000"}) {
+        const Ran made = run({setting("KORVENT_LINUX_TOOL"), "render", "--out",
+                              (work / (std::string(time) + ".png")).string(), time},
+                             work / "render.out");
+        ASSERT_EQ(made.code, 0) << made.output;
+    }
+    const Ran expected =
+        run({setting("KORVENT_LINUX_TOOL"), "import", "--height", (work / "3000.png").string(),
+             "--colour", (work / "9000.png").string(), "--out", (work / "linux").string()},
+            work / "linux.out");
+    const Ran got = run({"wine", setting("KORVENT_TOOL_EXE"), "import", "--height",
+                         windows_path(work / "3000.png"), "--colour",
+                         windows_path(work / "9000.png"), "--out", windows_path(work / "wine")},
+                        work / "wine.out");
+    ASSERT_EQ(expected.code, 0) << expected.output;
+    ASSERT_EQ(got.code, 0) << got.output;
+    for (const char* name : {"keys2.txt", "colormap.bmp", "heightmap.bmp", "sky.BMP"}) {
+        const std::vector<std::uint8_t> want = read_bytes(work / "linux" / name);
+        EXPECT_FALSE(want.empty()) << name;
+        EXPECT_EQ(read_bytes(work / "wine" / name), want) << name;
+    }
+}
+
 } // namespace
