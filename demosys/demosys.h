@@ -84,15 +84,19 @@ void demoquit();
 
 // ---- The host --------------------------------------------------------------
 
-// The render thread's handle: set once by WinMain, read by the shutdown path.
+// The render thread's handle: set by WinMain, closed and cleared by the
+// shutdown path.
 extern HANDLE ThreadHandle;
 
 // Creates and shows the window for Fenster_Modus and takes its device
 // context. 1 when the window exists, 0 when it could not be created.
 std::int32_t InitDemoWindow(std::int32_t showCommand, HINSTANCE instance);
 // The window procedure; a key press or the window's destruction runs the
-// shutdown path. Main thread.
-LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// shutdown path: clear DemoRunning, wait up to 500 ms for the render thread to
+// end, terminate it only if it has not, close its handle; then demoquit,
+// release the device context, post the quit message. Main thread.
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The render thread's body: sets the run flag and the start time, runs
-// demomain, then asks the main thread to close the window.
-void DemoThreadStartFunction(void* argument);
+// demomain; if demomain returned on its own, clears the flag and asks the
+// main thread to close the window. Exit code 0.
+UINT WINAPI DemoThreadStartFunction(void* argument);

@@ -1,20 +1,16 @@
-// The Win32-named platform layer.
+// The Win32 vocabulary of this program on Linux and the web.
 //
-// The demo's code was written against a handful of Win32 calls. This header
-// is that vocabulary and nothing more: the types, constants and calls the demo
-// uses, under their Win32 names, with the behaviour the demo relies on. It is
-// the only platform header the portable code (demosys/, bmpload/, spline/,
-// voxel/) ever includes; SDL, POSIX and threads live behind it.
+// The demo speaks to its platform in Win32 calls; this header declares the
+// ones it makes, and nothing more: their types, constants and calls, under
+// their Win32 names, with the behaviour the demo relies on. The portable code
+// reaches it only through platform/platform.h, which takes the real
+// <windows.h> on Windows instead. The stand-in (platform/standin/) provides
+// the calls once, over the seam of platform/seam.h; one backend per target
+// (platform/sdl/, platform/headless/, platform/web/) sits under the seam.
 //
-// Backends, each a folder of platform/:
-//   posix/      the tick count and the simple file calls (every program)
-//   sdl/        window, messages, presentation and threads on SDL2 (the demo)
-//   recording/  a stand-in that records the window and presentation calls
-//               (the unit tests)
-//   headless/   presentation that goes nowhere (korvent-tool)
-//
-// Sizes follow the 32-bit Win32 model the demo was written for: handles are
-// opaque pointers, WPARAM is an unsigned and LPARAM a signed 32-bit integer.
+// Handles are distinct opaque pointer types; WPARAM is an unsigned and LPARAM
+// a signed 32-bit integer. Code that must also build against <windows.h>
+// uses the type names only, never their sizes.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +52,11 @@ using HMENU = HMENU__*;
 using HGDIOBJ = HGDIOBJ__*;
 using HANDLE = HANDLE__*;
 
+// Calling conventions mean nothing here; the words keep one spelling of the
+// demo's callbacks for both platforms.
+#define WINAPI
+#define CALLBACK
+
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 
@@ -82,7 +83,7 @@ struct MSG {
     POINT pt;
 };
 
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 
 struct WNDCLASSA {
     UINT style;
@@ -121,14 +122,13 @@ struct RGBQUAD {
 };
 
 // A header followed by its colour table. With BI_BITFIELDS the colour table
-// is three 32-bit masks (red, green, blue) at byte offsets 40, 44 and 48 of
-// the block, which is therefore 52 bytes long, longer than this struct: read
-// and write the masks through the block's bytes, never through bmiColors.
+// is three 32-bit masks (red, green, blue) right after the header, at byte
+// offsets 40, 44 and 48 of the block, which is therefore 52 bytes long, longer
+// than this struct: masks go through the block's bytes, never bmiColors.
 struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];
 };
-inline constexpr std::uint32_t BITMAPINFO_MASKS_OFFSET = 40;
 
 // ---- Constants -----------------------------------------------------------
 
@@ -138,7 +138,6 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
-inline constexpr UINT WM_CHAR = 0x0102;
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
 inline constexpr UINT WM_SYSKEYUP = 0x0105;
 
@@ -146,13 +145,11 @@ inline constexpr UINT WM_SYSKEYUP = 0x0105;
 inline constexpr std::int32_t SM_CXSCREEN = 0;
 inline constexpr std::int32_t SM_CYSCREEN = 1;
 inline constexpr std::int32_t SM_CYCAPTION = 4;
-inline constexpr std::int32_t SM_CXBORDER = 5;
 inline constexpr std::int32_t SM_CYBORDER = 6;
 inline constexpr std::int32_t SM_CXFRAME = 32;
 inline constexpr std::int32_t SM_CYFRAME = 33;
 
 // Window styles.
-inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
 inline constexpr DWORD WS_POPUP = 0x80000000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000;
@@ -165,13 +162,10 @@ inline constexpr UINT CS_BYTEALIGNCLIENT = 0x1000;
 
 // Window placement and showing.
 inline constexpr std::int32_t CW_USEDEFAULT = INT32_MIN; // 0x80000000
-inline constexpr std::int32_t SW_HIDE = 0;
 inline constexpr std::int32_t SW_SHOWNORMAL = 1;
-inline constexpr std::int32_t SW_SHOW = 5;
 inline constexpr std::int32_t SW_SHOWDEFAULT = 10;
 
 // Stock objects.
-inline constexpr std::int32_t WHITE_BRUSH = 0;
 inline constexpr std::int32_t BLACK_BRUSH = 4;
 
 // Bitmap output.
@@ -180,8 +174,41 @@ inline constexpr DWORD BI_BITFIELDS = 3;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 
-// Threads.
+// Threads and waiting.
 inline constexpr DWORD STILL_ACTIVE = 259;
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_TIMEOUT = 258;
+inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+
+// Virtual keys a window can receive; letters and digits are their upper-case
+// ASCII codes ('A', '7').
+inline constexpr UINT VK_BACK = 0x08;
+inline constexpr UINT VK_TAB = 0x09;
+inline constexpr UINT VK_RETURN = 0x0D;
+inline constexpr UINT VK_SHIFT = 0x10;
+inline constexpr UINT VK_CONTROL = 0x11;
+inline constexpr UINT VK_MENU = 0x12; // Alt
+inline constexpr UINT VK_PAUSE = 0x13;
+inline constexpr UINT VK_CAPITAL = 0x14;
+inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_PRIOR = 0x21;
+inline constexpr UINT VK_NEXT = 0x22;
+inline constexpr UINT VK_END = 0x23;
+inline constexpr UINT VK_HOME = 0x24;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_INSERT = 0x2D;
+inline constexpr UINT VK_DELETE = 0x2E;
+inline constexpr UINT VK_LWIN = 0x5B;
+inline constexpr UINT VK_RWIN = 0x5C;
+inline constexpr UINT VK_APPS = 0x5D;
+inline constexpr UINT VK_NUMPAD0 = 0x60; // to VK_NUMPAD9, 0x69
+inline constexpr UINT VK_F1 = 0x70;      // to VK_F12, 0x7B
+inline constexpr UINT VK_F10 = 0x79;
 
 // Simple file calls.
 inline constexpr std::int32_t OF_READ = 0;
@@ -236,11 +263,21 @@ std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 
-// Threads. _beginthread returns the new thread's handle, or null on failure.
-HANDLE _beginthread(void (*start)(void*), UINT stackSize, void* arg);
-[[noreturn]] void _endthread();
+// Threads. _beginthreadex returns the new thread's handle, or 0 on failure; the
+// handle stays valid, and answers for the ended thread, until CloseHandle.
+// The security, initial-state and thread-id arguments must be 0 or null.
+// TerminateThread returns once the thread runs no further code: it stops at
+// its next call of this header's (the tick count, bitmap output, client
+// rectangle, PostMessageA), so a thread that draws frames stops within one.
+std::uintptr_t _beginthreadex(void* security, UINT stackSize, UINT(WINAPI* start)(void*), void* arg,
+                              UINT initFlag, UINT* threadId);
+void _endthreadex(UINT exitCode);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 BOOL TerminateThread(HANDLE thread, DWORD exitCode);
+// WAIT_OBJECT_0 once the thread has ended (or been terminated), WAIT_TIMEOUT
+// after milliseconds, WAIT_FAILED for a handle that is not a thread's.
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+BOOL CloseHandle(HANDLE handle);
 
 // Simple file calls. _lread returns the number of bytes read (0 at the end
 // of the file, and HFILE_ERROR's bit pattern on a read error).
@@ -248,7 +285,7 @@ HFILE _lopen(LPCSTR path, std::int32_t access);
 UINT _lread(HFILE file, void* buffer, UINT count);
 HFILE _lclose(HFILE file);
 
-// The program's entry, written by the demo framework; the layer's main()
+// The program's entry, written by the demo framework; the stand-in's main()
 // calls it with SW_SHOWDEFAULT and exits with its result.
-std::int32_t WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine,
-                     std::int32_t showCommand);
+std::int32_t WINAPI WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine,
+                            std::int32_t showCommand);

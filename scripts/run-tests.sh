@@ -47,7 +47,7 @@ echo "== optimised build: unit and end-to-end tests"
 if build release; then run_ctest release; else status=1; failed=$((failed + 1)); fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-if build asan; then run_ctest asan -LE e2e; else status=1; failed=$((failed + 1)); fi
+if build asan; then run_ctest asan; else status=1; failed=$((failed + 1)); fi
 
 echo "== ThreadSanitizer: threaded tests"
 if build tsan; then run_ctest tsan; else status=1; failed=$((failed + 1)); fi

@@ -1,146 +1,106 @@
-// BlitGraphic's platform calls and their arguments, through the recording
-// stand-in, and the demo clock across the tick count's wrap.
+// BlitGraphic as the window receives it, through the stand-in on the
+// headless backend, and the demo clock across the tick count's wrap.
 #include "demosys/demosys.h"
-#include "platform/recording/recording.h"
+#include "platform/headless/headless.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 namespace {
 
-using recording::as_arg;
-
-HDC fake_dc() {
-    return reinterpret_cast<HDC>(std::uintptr_t{0xDC00});
+LRESULT CALLBACK plain_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
 }
-HWND fake_window() {
-    return reinterpret_cast<HWND>(std::uintptr_t{0x3D00});
+
+// A frameless window whose client area is exactly width x height, as the
+// shared state holds the demo's window.
+void open_window(std::int32_t width, std::int32_t height) {
+    static const bool registered = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = plain_procedure;
+        windowClass.lpszClassName = "demo";
+        return RegisterClassA(&windowClass) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    DemoHWND = CreateWindowExA(0, "demo", "", WS_POPUP, 1, 1, width, height, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(DemoHWND, nullptr);
+    DemoHDC = GetDC(DemoHWND);
 }
 
 struct BlitCase {
     const char* name;
     std::int32_t mode;
-    RECT client;
+    std::int32_t clientWidth, clientHeight;
+    SeamRect destination;
 };
 
 class Presentation : public ::testing::Test {
   protected:
     void SetUp() override {
-        recording::reset();
+        headless_reset();
         ASSERT_EQ(InitGraphic(), 1);
-        DemoHWND = fake_window();
-        DemoHDC = fake_dc();
     }
     void TearDown() override {
         DemoHWND = nullptr;
         DemoHDC = nullptr;
         Fenster_Modus = 0;
         CloseGraphic();
-        recording::reset();
-    }
-
-    // Presents the frame once in the case's mode and client size; returns
-    // the platform calls BlitGraphic made.
-    std::vector<recording::Call> present(const BlitCase& c) {
-        recording::reset();
-        recording::set_client_rect(c.client);
-        Fenster_Modus = c.mode;
-        BlitGraphic(frame.data());
-        return recording::calls();
     }
 
     std::vector<std::uint16_t> frame = std::vector<std::uint16_t>(320 * 240, 0x1234);
 };
 
-std::vector<std::intptr_t> args_of(const recording::Call& call) {
-    return {call.args.begin(), call.args.begin() + static_cast<std::ptrdiff_t>(call.arg_count)};
-}
-
-// In the fixed window the client size is never asked for and the frame goes
-// out at 320 x 240 whatever the window's size: a small client area cuts it.
-const BlitCase fixed_window_cases[] = {
-    {"client of the frame's size", 0, {0, 0, 320, 240}},
-    {"client smaller than the frame", 0, {0, 0, 100, 50}},
-    {"client larger than the frame", 0, {0, 0, 800, 600}},
+// The fixed window gets the frame unscaled at the top left whatever its
+// size (a small client area cuts it); the scaled modes stretch the whole
+// frame over exactly the client area, aspect ratio or not.
+const BlitCase blit_cases[] = {
+    {"fixed, frame size", 0, 320, 240, {0, 0, 320, 240}},
+    {"fixed, smaller", 0, 100, 50, {0, 0, 320, 240}},
+    {"fixed, larger", 0, 800, 600, {0, 0, 320, 240}},
+    {"sizable, double width", 1, 640, 240, {0, 0, 640, 240}},
+    {"sizable, one pixel", 1, 1, 1, {0, 0, 1, 1}},
+    {"full screen", 2, 1920, 1080, {0, 0, 1920, 1080}},
+    {"full screen, portrait", 2, 768, 1366, {0, 0, 768, 1366}},
 };
 
-TEST_F(Presentation, FixedWindowCopiesUnscaled) {
-    for (const BlitCase& c : fixed_window_cases) {
+TEST_F(Presentation, EachModePresentsTheWholeFrameWhereItBelongs) {
+    for (const BlitCase& c : blit_cases) {
         SCOPED_TRACE(c.name);
-        const auto log = present(c);
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].name, "SetDIBitsToDevice");
-        const std::vector<std::intptr_t> expected = {as_arg(fake_dc()),
-                                                     0,
-                                                     0,
-                                                     320,
-                                                     240,
-                                                     0,
-                                                     0,
-                                                     0,
-                                                     240,
-                                                     as_arg(frame.data()),
-                                                     as_arg(bitmapinfo),
-                                                     DIB_RGB_COLORS};
-        EXPECT_EQ(args_of(log[0]), expected);
-    }
-}
-
-// The scaled modes ask for the client size first and stretch the whole frame
-// over exactly that, without keeping the aspect ratio.
-const BlitCase scaled_cases[] = {
-    {"sizable, double width", 1, {0, 0, 640, 240}}, {"sizable, frame size", 1, {0, 0, 320, 240}},
-    {"sizable, one pixel", 1, {0, 0, 1, 1}},        {"sizable, minimised", 1, {0, 0, 0, 0}},
-    {"full screen", 2, {0, 0, 1920, 1080}},         {"full screen, portrait", 2, {0, 0, 768, 1366}},
-};
-
-TEST_F(Presentation, ScaledModesStretchOverTheClientArea) {
-    for (const BlitCase& c : scaled_cases) {
-        SCOPED_TRACE(c.name);
-        const auto log = present(c);
-        ASSERT_EQ(log.size(), 2u);
-        EXPECT_EQ(log[0].name, "GetClientRect");
-        ASSERT_EQ(log[0].arg_count, 2u);
-        EXPECT_EQ(log[0].args[0], as_arg(fake_window()));
-        EXPECT_NE(log[0].args[1], 0);
-        EXPECT_EQ(log[1].name, "StretchDIBits");
-        const std::vector<std::intptr_t> expected = {as_arg(fake_dc()),
-                                                     0,
-                                                     0,
-                                                     c.client.right,
-                                                     c.client.bottom,
-                                                     0,
-                                                     0,
-                                                     320,
-                                                     240,
-                                                     as_arg(frame.data()),
-                                                     as_arg(bitmapinfo),
-                                                     DIB_RGB_COLORS,
-                                                     as_arg(SRCCOPY)};
-        EXPECT_EQ(args_of(log[1]), expected);
+        headless_reset();
+        open_window(c.clientWidth, c.clientHeight);
+        Fenster_Modus = c.mode;
+        BlitGraphic(frame.data());
+        HeadlessPresent shown = headless_presented();
+        ASSERT_EQ(shown.count, 1u);
+        EXPECT_TRUE(shown.frame == frame);
+        EXPECT_EQ(shown.destination.x, c.destination.x);
+        EXPECT_EQ(shown.destination.y, c.destination.y);
+        EXPECT_EQ(shown.destination.width, c.destination.width);
+        EXPECT_EQ(shown.destination.height, c.destination.height);
     }
 }
 
 // No device context (none yet, or released at shutdown) or no frame
-// description: not a single platform call, not even the client-size query.
-TEST_F(Presentation, NothingToPresentToMakesNoCall) {
+// description: nothing is presented.
+TEST_F(Presentation, NothingToPresentToPresentsNothing) {
+    open_window(320, 240);
+    HDC dc = DemoHDC;
     for (std::int32_t mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
         Fenster_Modus = mode;
-        recording::reset();
         DemoHDC = nullptr;
         BlitGraphic(frame.data());
-        EXPECT_TRUE(recording::calls().empty());
-
-        DemoHDC = fake_dc();
+        DemoHDC = dc;
         CloseGraphic();
         BlitGraphic(frame.data());
-        EXPECT_TRUE(recording::calls().empty());
         ASSERT_EQ(InitGraphic(), 1);
     }
+    EXPECT_EQ(headless_presented().count, 0u);
+    BlitGraphic(frame.data());
+    EXPECT_EQ(headless_presented().count, 1u);
 }
 
 struct ClockCase {
@@ -162,11 +122,11 @@ const ClockCase clock_cases[] = {
 TEST(DemoClock, ElapsedAcrossTheWrap) {
     for (const ClockCase& c : clock_cases) {
         DemoStartTime = c.start;
-        recording::set_tick_count(c.ticks);
+        headless_set_ticks(c.ticks);
         EXPECT_EQ(GetDemoTime(), c.elapsed) << c.start << " -> " << c.ticks;
     }
     DemoStartTime = 0;
-    recording::reset();
+    headless_reset();
 }
 
 } // namespace

@@ -1,55 +1,67 @@
-// Frames presented from a render thread while the main thread reads the
-// recording and resizes the window: the stand-in's log must stay whole and
-// in order (run under ThreadSanitizer).
+// Frames presented from a render thread in a scaled mode while the main
+// thread takes resize events: each frame is stretched over one whole client
+// size, never the width of one and the height of another (and, under
+// ThreadSanitizer, without a race).
 #include "demosys/demosys.h"
-#include "platform/recording/recording.h"
+#include "platform/headless/headless.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdint>
 #include <thread>
 #include <vector>
 
 namespace {
 
-TEST(PresentationThreads, RenderThreadFramesAreLoggedWhole) {
-    recording::reset();
+LRESULT CALLBACK plain_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Takes input until the end mark scripted after the resize.
+void resize_to(std::int32_t width, std::int32_t height) {
+    headless_push_event(SeamEvent{SeamEventKind::resize, 0, false, width, height});
+    headless_push_event(SeamEvent{SeamEventKind::key_up, 0xFE, false, 0, 0});
+    MSG msg{};
+    while (GetMessageA(&msg, nullptr, 0, 0) != 0 && msg.wParam != 0xFE) {
+    }
+}
+
+TEST(PresentationThreads, RenderThreadFramesFollowWholeClientSizes) {
+    headless_reset();
     ASSERT_EQ(InitGraphic(), 1);
-    DemoHWND = reinterpret_cast<HWND>(std::uintptr_t{0x3D00});
-    DemoHDC = reinterpret_cast<HDC>(std::uintptr_t{0xDC00});
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = plain_procedure;
+    windowClass.lpszClassName = "demo";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    DemoHWND = CreateWindowExA(0, "demo", "", WS_POPUP, 1, 1, 640, 240, nullptr, nullptr, nullptr,
+                               nullptr);
+    DemoHDC = GetDC(DemoHWND);
+    ASSERT_NE(DemoHDC, nullptr);
     Fenster_Modus = 1;
-    const std::vector<std::uint16_t> frame(320 * 240);
-    constexpr int frames = 300;
 
     std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
     std::thread render([&] {
-        for (int i = 0; i < frames; ++i) {
+        const std::vector<std::uint16_t> frame(320 * 240);
+        for (int i = 0; i < 300; ++i) {
             BlitGraphic(frame.data());
+            SeamRect d = headless_presented().destination;
+            bool whole =
+                (d.width == 640 && d.height == 240) || (d.width == 1280 && d.height == 480);
+            torn += whole ? 0 : 1;
         }
         done = true;
     });
-    bool wide = false;
-    while (!done) {
-        recording::set_client_rect({0, 0, wide ? 1280 : 640, 240});
-        wide = !wide;
-        (void)recording::calls();
+    for (bool wide = true; !done; wide = !wide) {
+        resize_to(wide ? 1280 : 640, wide ? 480 : 240);
     }
     render.join();
-
-    const auto log = recording::calls();
-    ASSERT_EQ(log.size(), 2u * frames);
-    for (std::size_t i = 0; i < log.size(); i += 2) {
-        ASSERT_EQ(log[i].name, "GetClientRect") << i;
-        ASSERT_EQ(log[i + 1].name, "StretchDIBits") << i;
-        const std::intptr_t width = log[i + 1].args[3];
-        ASSERT_TRUE(width == 640 || width == 1280 || width == 320) << width;
-    }
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(headless_presented().count, 300u);
     DemoHWND = nullptr;
     DemoHDC = nullptr;
     Fenster_Modus = 0;
     CloseGraphic();
-    recording::reset();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "tests/voxel/scene_writer.h"
 
 #include "demosys/demosys.h"
-#include "platform/recording/recording.h"
+#include "platform/headless/headless.h"
 #include "voxel/voxel.h"
 
 #include <gtest/gtest.h>
@@ -99,13 +99,13 @@ TEST_F(Hooks, DemomainWithRunFlagClearDrawsNothing) {
     std::vector<std::uint16_t> frame(320 * 240, 0x1234);
     screen = frame.data();
     DemoRunning = 0;
-    recording::reset();
+    headless_reset();
     demomain();
     screen = nullptr;
     for (std::uint16_t pixel : frame) {
         ASSERT_EQ(pixel, 0x1234);
     }
-    EXPECT_TRUE(recording::calls_named("SetDIBitsToDevice").empty());
+    EXPECT_EQ(headless_presented().count, 0u);
 }
 
 // The reference: the same scene's frames drawn in this thread.
@@ -118,7 +118,22 @@ std::vector<std::uint16_t> frames_at(std::initializer_list<float> times) {
 }
 
 std::size_t blits() {
-    return recording::calls_named("SetDIBitsToDevice").size();
+    return headless_presented().count;
+}
+
+LRESULT CALLBACK plain_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A window of the stand-in on the headless backend, and its device context.
+HDC open_window() {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = plain_procedure;
+    windowClass.lpszClassName = "hooks";
+    RegisterClassA(&windowClass);
+    DemoHWND = CreateWindowExA(0, "hooks", "Hooks", WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 320,
+                               258, nullptr, nullptr, nullptr, nullptr);
+    return GetDC(DemoHWND);
 }
 
 void wait_for_blits(std::size_t count) {
@@ -139,15 +154,16 @@ TEST_F(Hooks, DemomainDrawsAtTheElapsedTimeAndPresentsEveryFrame) {
     const std::vector<std::uint16_t> expected = frames_at({0.0f, 700.0f});
     std::fill(screen, screen + 320 * 240, 0);
 
-    recording::reset();
-    recording::set_tick_count(5000); // the loop's time origin
+    headless_reset();
+    headless_set_ticks(5000); // the loop's time origin
     DemoStartTime = 4000;
-    DemoHDC = reinterpret_cast<HDC>(0x1);
+    DemoHDC = open_window();
+    ASSERT_NE(DemoHDC, nullptr);
     Fenster_Modus = 0;
     DemoRunning = 1;
     std::thread render(demomain);
     wait_for_blits(1);
-    recording::set_tick_count(5700);
+    headless_set_ticks(5700);
     // A frame begun before the new tick may still be presented; the next is at 700 ms.
     const std::size_t seen = blits();
     wait_for_blits(seen + 2);
@@ -155,9 +171,12 @@ TEST_F(Hooks, DemomainDrawsAtTheElapsedTimeAndPresentsEveryFrame) {
     render.join();
     DemoHDC = nullptr;
 
-    const std::vector<recording::Call> presented = recording::calls_named("SetDIBitsToDevice");
-    EXPECT_EQ(presented.back().args[9], recording::as_arg(screen));
     EXPECT_TRUE(std::vector<std::uint16_t>(screen, screen + 320 * 240) == expected);
+    // The newest frame presented is the last one drawn, unscaled at the top left.
+    const HeadlessPresent presented = headless_presented();
+    EXPECT_TRUE(presented.frame == expected);
+    EXPECT_EQ(presented.destination.width, 320);
+    EXPECT_EQ(presented.destination.height, 240);
 }
 
 // demoquit keeps its flag for the whole process, so each case runs in a

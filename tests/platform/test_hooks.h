@@ -1,15 +1,15 @@
-// Demo hooks for the host tests, in place of the voxel demo: each hook logs
-// itself to the recording stand-in's log and behaves as the test sets.
+// Demo hooks for the host tests, in place of the voxel demo: each behaves as
+// the test sets and notes what it saw.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 namespace test_hooks {
 
 enum class FrameLoop {
-    untilStopped, // draws "frames" (reads the demo clock) while DemoRunning is set
+    untilStopped, // presents frames while DemoRunning is set
     returnAtOnce, // demomain returns on its own
+    neverStops,   // reads the clock for ever, whatever the run flag says
 };
 
 struct Settings {
@@ -20,8 +20,14 @@ struct Settings {
 
 void reset(const Settings& settings);
 
+// demoinit found the colour tables and the frame description ready.
+bool graphic_ready_at_init();
+// demomain began.
+bool frames_began();
 // How often demoquit ran; it acts at its first call only.
 int quit_calls();
+// demomain had returned when demoquit first ran.
+bool demomain_returned_before_quit();
 // A frame began after demoquit had released the scene.
 bool frame_after_quit();
 

@@ -6,6 +6,8 @@ HANDLE ThreadHandle = nullptr;
 
 static constexpr UINT renderThreadStackSize = 1048576;
 static constexpr DWORD messageSleepMilliseconds = 40;
+// How long the shutdown path lets the render thread finish its frame.
+static constexpr DWORD renderThreadEndMilliseconds = 500;
 static constexpr std::uintptr_t iconResource = 101;
 static constexpr std::uintptr_t cursorResource = 102;
 
@@ -30,9 +32,12 @@ std::int32_t InitDemoWindow(std::int32_t showCommand, HINSTANCE instance) {
     std::int32_t x = CW_USEDEFAULT;
     std::int32_t y = CW_USEDEFAULT;
     std::int32_t width = frame_width;
-    // The platform gives an overlapped window a title bar of its own.
-    std::int32_t height =
-        GetSystemMetrics(SM_CYCAPTION) + frame_height - GetSystemMetrics(SM_CYBORDER);
+    // The platform gives an overlapped window a title bar of its own. The two
+    // metrics are asked for in this order, one statement each: the operands
+    // of one sum would be evaluated in no fixed order.
+    const std::int32_t caption = GetSystemMetrics(SM_CYCAPTION);
+    const std::int32_t border = GetSystemMetrics(SM_CYBORDER);
+    std::int32_t height = caption + frame_height - border;
     DWORD style = WS_SYSMENU;
     DWORD exStyle = 0;
     if (Fenster_Modus == 1) {
@@ -58,39 +63,55 @@ std::int32_t InitDemoWindow(std::int32_t showCommand, HINSTANCE instance) {
     return 1;
 }
 
+// The render thread is gone before anything it reads is released. Cleared,
+// it finishes its frame and leaves demomain; only one that does not end in
+// time is terminated where it stands.
+static void end_render_thread() {
+    DemoRunning = 0;
+    if (ThreadHandle == nullptr) {
+        return;
+    }
+    if (WaitForSingleObject(ThreadHandle, renderThreadEndMilliseconds) != WAIT_OBJECT_0) {
+        DWORD code = 0; // zero, not indeterminate, should the query fail
+        GetExitCodeThread(ThreadHandle, &code);
+        TerminateThread(ThreadHandle, code);
+    }
+    CloseHandle(ThreadHandle);
+    ThreadHandle = nullptr;
+}
+
 // Runs for a key press and for the window's destruction, possibly more than
 // once; every step is harmless the second time.
 static void shut_down() {
-    // Zero, not indeterminate, should the status query fail (no thread).
-    DWORD code = 0;
-    GetExitCodeThread(ThreadHandle, &code);
-    // The render thread is gone before anything it reads is released.
-    TerminateThread(ThreadHandle, code);
+    end_render_thread();
     demoquit();
-    DemoRunning = 0;
     ReleaseDC(DemoHWND, DemoHDC);
     DemoHDC = nullptr;
     PostQuitMessage(0);
 }
 
-LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY || message == WM_KEYDOWN) {
         shut_down();
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void DemoThreadStartFunction(void* /*argument*/) {
+// A demomain that returns on its own (the run flag still set) asks for the
+// window to close; one that the shutdown path stopped has nothing to ask.
+UINT WINAPI DemoThreadStartFunction(void* /*argument*/) {
     DemoRunning = 1;
     DemoStartTime = GetTickCount();
     demomain();
-    DemoRunning = 0;
-    PostMessageA(DemoHWND, WM_CLOSE, 0, 0);
-    _endthread();
+    if (DemoRunning.exchange(0) != 0) {
+        PostMessageA(DemoHWND, WM_CLOSE, 0, 0);
+    }
+    _endthreadex(0);
+    return 0;
 }
 
-std::int32_t WinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPSTR /*commandLine*/,
-                     std::int32_t showCommand) {
+std::int32_t WINAPI WinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPSTR /*commandLine*/,
+                            std::int32_t showCommand) {
     InitGraphic();
     if (demoinit() == 0) {
         return 0;
@@ -98,8 +119,8 @@ std::int32_t WinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPSTR /*com
     if (InitDemoWindow(showCommand, instance) == 0) {
         return 0;
     }
-    ThreadHandle = reinterpret_cast<HANDLE>(
-        _beginthread(DemoThreadStartFunction, renderThreadStackSize, nullptr));
+    ThreadHandle = reinterpret_cast<HANDLE>(_beginthreadex(
+        nullptr, renderThreadStackSize, DemoThreadStartFunction, nullptr, 0, nullptr));
 
     MSG message{};
     while (GetMessageA(&message, nullptr, 0, 0) != 0) {

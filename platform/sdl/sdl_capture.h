@@ -1,0 +1,11 @@
+// For the SDL backend's own tests: the window's client area as it would be
+// shown now, with the newest frame handed over, read back as ARGB8888 rows.
+// Main thread; false before the window is open.
+#pragma once
+
+#include "platform/seam.h"
+
+#include <cstdint>
+#include <vector>
+
+bool sdl_capture(std::vector<std::uint32_t>* argb, int* width, int* height);

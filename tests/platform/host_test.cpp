@@ -1,0 +1,198 @@
+// The demo host on the stand-in and the headless backend, with test demo
+// hooks and a real render thread: the window it opens, the ways into the
+// shutdown path and what that path leaves behind.
+#include "demosys/demosys.h"
+#include "platform/headless/headless.h"
+#include "tests/platform/test_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+HINSTANCE const instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});
+
+SeamEvent key_down(std::uint32_t vk, bool system = false) {
+    return SeamEvent{SeamEventKind::key_down, vk, system, 0, 0};
+}
+const SeamEvent closeRequest{SeamEventKind::close, 0, false, 0, 0};
+
+class Host : public ::testing::Test {
+  protected:
+    void SetUp() override { start_clean({}); }
+
+    static void start_clean(const test_hooks::Settings& settings) {
+        headless_reset();
+        test_hooks::reset(settings);
+        CloseGraphic();
+        DemoHWND = nullptr;
+        DemoHDC = nullptr;
+        ThreadHandle = nullptr;
+        Fenster_Modus = 0;
+        DemoRunning = 0;
+        DemoStartTime = 0;
+    }
+
+    static std::int32_t run(std::initializer_list<SeamEvent> input) {
+        for (const SeamEvent& event : input) {
+            headless_push_event(event);
+        }
+        return WinMain(instance, nullptr, nullptr, SW_SHOWDEFAULT);
+    }
+
+    // Every scripted event was taken: the program did not end before it.
+    static bool input_used_up() {
+        SeamEvent left{};
+        return !seam_next_event(&left, 0);
+    }
+
+    // What the shutdown path leaves, however it was reached.
+    static void expect_shut_down() {
+        EXPECT_GE(test_hooks::quit_calls(), 1);
+        EXPECT_FALSE(test_hooks::frame_after_quit());
+        EXPECT_EQ(DemoRunning, 0);
+        EXPECT_EQ(DemoHDC, nullptr);
+        EXPECT_EQ(ThreadHandle, nullptr); // closed, not left open
+    }
+};
+
+TEST_F(Host, KeyPressEndsWithCodeZeroAfterTheRenderThreadHasEnded) {
+    EXPECT_EQ(run({key_down('A')}), 0);
+    EXPECT_TRUE(input_used_up());
+    HeadlessWindow window = headless_window();
+    EXPECT_TRUE(window.open);
+    EXPECT_STREQ(window.title, "Korvent Demo");
+    EXPECT_EQ(window.width, 314);
+    EXPECT_EQ(window.height, 233);
+    EXPECT_FALSE(window.fullscreen);
+    EXPECT_TRUE(test_hooks::graphic_ready_at_init());
+    // Cleared, the render thread left demomain by itself before demoquit.
+    EXPECT_TRUE(test_hooks::demomain_returned_before_quit());
+    EXPECT_EQ(test_hooks::quit_calls(), 1);
+    expect_shut_down();
+    // The key press does not destroy the window.
+    RECT client{};
+    EXPECT_TRUE(GetClientRect(DemoHWND, &client));
+}
+
+TEST_F(Host, FramesArePresentedUnscaledAtTheTopLeft) {
+    // The main thread waits 40 ms per message: time for frames to come.
+    EXPECT_EQ(run({key_down(VK_SHIFT, true), key_down('A')}), 0);
+    HeadlessPresent shown = headless_presented();
+    ASSERT_GT(shown.count, 0u);
+    EXPECT_EQ(shown.destination.x, 0);
+    EXPECT_EQ(shown.destination.y, 0);
+    EXPECT_EQ(shown.destination.width, 320);
+    EXPECT_EQ(shown.destination.height, 240);
+    EXPECT_EQ(shown.frame.at(0), 0x07E0);
+}
+
+TEST_F(Host, ClosingTheWindowEndsThroughItsDestruction) {
+    EXPECT_EQ(run({closeRequest}), 0);
+    EXPECT_EQ(test_hooks::quit_calls(), 1);
+    expect_shut_down();
+    RECT client{};
+    EXPECT_FALSE(GetClientRect(DemoHWND, &client));
+}
+
+TEST_F(Host, SystemKeysAndOtherInputDoNotEndIt) {
+    // F10, or a key with Alt, is a system key: left to the default procedure.
+    EXPECT_EQ(run({key_down(VK_F10, true), key_down('X', true),
+                   SeamEvent{SeamEventKind::key_up, 'Q', false, 0, 0},
+                   SeamEvent{SeamEventKind::resize, 0, false, 100, 100}, key_down(VK_ESCAPE)}),
+              0);
+    EXPECT_TRUE(input_used_up());
+    EXPECT_EQ(test_hooks::quit_calls(), 1);
+    expect_shut_down();
+}
+
+// Another key press or the window's destruction may reach the window
+// procedure before the quit message is taken: the path runs again.
+TEST_F(Host, RepeatedShutdownIsHarmless) {
+    ASSERT_EQ(run({key_down('A')}), 0);
+    WindowProc(DemoHWND, WM_KEYDOWN, 'B', 1);
+    EXPECT_EQ(test_hooks::quit_calls(), 2);
+    DefWindowProcA(DemoHWND, WM_CLOSE, 0, 0); // destroyed: WM_DESTROY
+    EXPECT_EQ(test_hooks::quit_calls(), 3);
+    expect_shut_down();
+    MSG quit{};
+    EXPECT_FALSE(GetMessageA(&quit, nullptr, 0, 0));
+    EXPECT_EQ(quit.message, WM_QUIT);
+    EXPECT_EQ(quit.wParam, 0u);
+}
+
+TEST_F(Host, RenderThreadThatDoesNotStopIsTerminatedAfterTheWait) {
+    start_clean({.frameLoop = test_hooks::FrameLoop::neverStops});
+    EXPECT_EQ(run({key_down('A')}), 0);
+    EXPECT_TRUE(test_hooks::frames_began());
+    EXPECT_FALSE(test_hooks::demomain_returned_before_quit());
+    expect_shut_down();
+}
+
+TEST_F(Host, DemomainReturningClosesTheWindow) {
+    start_clean({.frameLoop = test_hooks::FrameLoop::returnAtOnce});
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(test_hooks::quit_calls(), 1);
+    EXPECT_TRUE(test_hooks::demomain_returned_before_quit());
+    expect_shut_down();
+    RECT client{};
+    EXPECT_FALSE(GetClientRect(DemoHWND, &client)); // destroyed through WM_CLOSE
+}
+
+TEST_F(Host, DemoinitFailingEndsWithoutAWindow) {
+    start_clean({.initResult = 0});
+    EXPECT_EQ(run({key_down('A')}), 0);
+    EXPECT_FALSE(headless_window().open);
+    EXPECT_FALSE(test_hooks::frames_began());
+    EXPECT_EQ(test_hooks::quit_calls(), 0);
+}
+
+TEST_F(Host, WindowCreationFailingEndsWithoutTheRenderThread) {
+    headless_fail_open(true);
+    EXPECT_EQ(run({key_down('A')}), 0);
+    EXPECT_EQ(DemoHWND, nullptr);
+    EXPECT_EQ(DemoHDC, nullptr);
+    EXPECT_EQ(ThreadHandle, nullptr);
+    EXPECT_FALSE(test_hooks::frames_began());
+    EXPECT_EQ(test_hooks::quit_calls(), 0);
+}
+
+struct GeometryCase {
+    std::int32_t mode;
+    std::int32_t clientWidth;
+    std::int32_t clientHeight;
+    bool fullscreen;
+};
+
+class HostGeometry : public ::testing::TestWithParam<GeometryCase> {};
+
+// The stand-in's caption 19, border 1 and frames (3 fixed, 4 sizable) give
+// the client sizes; the screen is the headless backend's.
+TEST_P(HostGeometry, WindowFollowsTheMode) {
+    const GeometryCase& c = GetParam();
+    headless_reset();
+    headless_set_screen_size(800, 600);
+    Fenster_Modus = c.mode;
+    DemoHWND = nullptr;
+    DemoHDC = nullptr;
+    ASSERT_EQ(InitDemoWindow(SW_SHOWDEFAULT, instance), 1);
+    HeadlessWindow window = headless_window();
+    EXPECT_EQ(window.width, c.clientWidth);
+    EXPECT_EQ(window.height, c.clientHeight);
+    EXPECT_EQ(window.fullscreen, c.fullscreen);
+    EXPECT_STREQ(window.title, "Korvent Demo");
+    EXPECT_NE(DemoHDC, nullptr);
+    EXPECT_EQ(ReleaseDC(DemoHWND, DemoHDC), 1);
+    Fenster_Modus = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HostGeometry,
+                         ::testing::Values(GeometryCase{0, 314, 233, false},
+                                           GeometryCase{1, 320, 239, false},
+                                           GeometryCase{2, 800, 600, true}),
+                         [](const ::testing::TestParamInfo<GeometryCase>& param) {
+                             return "Mode" + std::to_string(param.param.mode);
+                         });
+
+} // namespace

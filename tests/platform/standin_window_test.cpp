@@ -1,0 +1,305 @@
+// The stand-in's class, window, metrics, device context, bitmap output and
+// time, over the headless backend.
+#include "platform/headless/headless.h"
+#include "platform/win32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+LRESULT CALLBACK plain_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The one class of the process, registered by the first test that needs it.
+void register_class_once() {
+    static const bool registered = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = plain_procedure;
+        windowClass.lpszClassName = "demo";
+        return RegisterClassA(&windowClass) != 0;
+    }();
+    ASSERT_TRUE(registered);
+}
+
+HWND make_window(DWORD style, std::int32_t x, std::int32_t y, std::int32_t width,
+                 std::int32_t height) {
+    register_class_once();
+    return CreateWindowExA(0, "demo", "Korvent Demo", style, x, y, width, height, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+HWND make_fixed_window() {
+    return make_window(WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 320, 19 + 240 - 1);
+}
+
+class StandinWindow : public ::testing::Test {
+  protected:
+    void SetUp() override { headless_reset(); }
+};
+
+// ---- Geometry, class and metrics ----------------------------------------------------
+
+TEST_F(StandinWindow, OuterSizeBecomesTheClientSizeAsOnWindows) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        std::int32_t x, y, width, height;
+        std::int32_t clientWidth, clientHeight;
+        bool fullscreen;
+    };
+    const Case cases[] = {
+        // Fixed frame 3 at each side, caption 19 on top: cut right and bottom.
+        {"fixed", WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 320, 19 + 240 - 1, 314, 233, false},
+        // Sizing frame 4 at each side.
+        {"sizable", WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CW_USEDEFAULT,
+         CW_USEDEFAULT, 320 + 8, 19 + 240 - 1 + 8, 320, 239, false},
+        {"full screen", WS_POPUP, 0, 0, 800, 600, 800, 600, true},
+        {"pop-up off the origin", WS_POPUP, 10, 0, 800, 600, 800, 600, false},
+        {"smaller than its frame", WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 2, 2, 1, 1, false},
+    };
+    headless_set_screen_size(800, 600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = make_window(c.style, c.x, c.y, c.width, c.height);
+        ASSERT_NE(window, nullptr);
+        RECT rect{-1, -1, -1, -1};
+        ASSERT_TRUE(GetClientRect(window, &rect));
+        EXPECT_EQ(rect.left, 0);
+        EXPECT_EQ(rect.top, 0);
+        EXPECT_EQ(rect.right, c.clientWidth);
+        EXPECT_EQ(rect.bottom, c.clientHeight);
+        HeadlessWindow opened = headless_window();
+        EXPECT_TRUE(opened.open);
+        EXPECT_EQ(opened.width, c.clientWidth);
+        EXPECT_EQ(opened.height, c.clientHeight);
+        EXPECT_EQ(opened.fullscreen, c.fullscreen);
+        EXPECT_STREQ(opened.title, "Korvent Demo");
+    }
+}
+
+TEST_F(StandinWindow, SystemMetrics) {
+    headless_set_screen_size(1366, 768);
+    struct Case {
+        std::int32_t index;
+        std::int32_t value;
+    };
+    const Case cases[] = {{SM_CYCAPTION, 19},  {SM_CYBORDER, 1},   {SM_CXFRAME, 4}, {SM_CYFRAME, 4},
+                          {SM_CXSCREEN, 1366}, {SM_CYSCREEN, 768}, {12345, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
+    }
+}
+
+TEST_F(StandinWindow, OneClassWhateverTheCaseOfItsName) {
+    register_class_once();
+    WNDCLASSA again{};
+    again.lpfnWndProc = plain_procedure;
+    again.lpszClassName = "DEMO";
+    EXPECT_EQ(RegisterClassA(&again), 0);
+    EXPECT_EQ(RegisterClassA(nullptr), 0);
+    EXPECT_NE(CreateWindowExA(0, "Demo", "", WS_SYSMENU, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "no such class", "", WS_SYSMENU, 0, 0, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(CreateWindowExA(0, nullptr, "", WS_SYSMENU, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+}
+
+TEST_F(StandinWindow, ResourcesAndStockObjects) {
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});
+    EXPECT_EQ(LoadIconA(instance, MAKEINTRESOURCEA(101)), nullptr);
+    EXPECT_EQ(LoadCursorA(instance, MAKEINTRESOURCEA(102)), nullptr);
+    EXPECT_NE(GetStockObject(BLACK_BRUSH), nullptr);
+}
+
+TEST_F(StandinWindow, NoWindowWhenTheBackendHasNone) {
+    headless_fail_open(true);
+    EXPECT_EQ(make_fixed_window(), nullptr);
+    EXPECT_FALSE(headless_window().open);
+}
+
+TEST_F(StandinWindow, ShowWindowTellsWhetherItWasVisible) {
+    HWND window = make_fixed_window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(ShowWindow(window, SW_SHOWDEFAULT));
+    EXPECT_TRUE(ShowWindow(window, SW_SHOWDEFAULT));
+}
+
+TEST_F(StandinWindow, HandlesOfAnEarlierWindowAndStrangersAreRefused) {
+    HWND first = make_fixed_window();
+    HDC firstDc = GetDC(first);
+    ASSERT_NE(firstDc, nullptr);
+    HWND second = make_fixed_window();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    int notAWindow = 0;
+    for (HWND stale : {first, reinterpret_cast<HWND>(&notAWindow), static_cast<HWND>(nullptr)}) {
+        RECT rect{};
+        EXPECT_FALSE(GetClientRect(stale, &rect));
+        EXPECT_EQ(GetDC(stale), nullptr);
+        EXPECT_FALSE(ShowWindow(stale, SW_SHOWDEFAULT));
+        if (stale != nullptr) { // null posts to the thread itself
+            EXPECT_FALSE(PostMessageA(stale, WM_CLOSE, 0, 0));
+        }
+    }
+    EXPECT_EQ(ReleaseDC(first, firstDc), 0);
+    RECT rect{};
+    EXPECT_FALSE(GetClientRect(second, nullptr));
+    EXPECT_TRUE(GetClientRect(second, &rect));
+}
+
+// ---- Bitmap output ------------------------------------------------------------------
+
+struct Description {
+    BITMAPINFOHEADER header{};
+    DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+};
+static_assert(sizeof(Description) == 52);
+
+Description demo_frame_description() {
+    Description d;
+    d.header.biSize = 40;
+    d.header.biWidth = 320;
+    d.header.biHeight = -240;
+    d.header.biPlanes = 1;
+    d.header.biBitCount = 16;
+    d.header.biCompression = BI_BITFIELDS;
+    return d;
+}
+
+const BITMAPINFO* info(const Description& d) {
+    return reinterpret_cast<const BITMAPINFO*>(&d);
+}
+
+class StandinPresent : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        headless_reset();
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            frame[i] = static_cast<std::uint16_t>(i * 7);
+        }
+        window = make_fixed_window();
+        ASSERT_NE(window, nullptr);
+        dc = GetDC(window);
+        ASSERT_NE(dc, nullptr);
+    }
+
+    std::int32_t set_bits(HDC to, const Description& d, std::int32_t x = 0, std::int32_t y = 0) {
+        return SetDIBitsToDevice(to, x, y, 320, 240, 0, 0, 0, 240, frame.data(), info(d),
+                                 DIB_RGB_COLORS);
+    }
+
+    std::vector<std::uint16_t> frame = std::vector<std::uint16_t>(320 * 240);
+    Description good = demo_frame_description();
+    HWND window = nullptr;
+    HDC dc = nullptr;
+};
+
+void expect_destination(const SeamRect& got, SeamRect expected) {
+    EXPECT_EQ(got.x, expected.x);
+    EXPECT_EQ(got.y, expected.y);
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+}
+
+// The backend gets the whole frame and the destination; it cuts the frame to
+// the client area (314 x 233 here) itself.
+TEST_F(StandinPresent, UnscaledFrameGoesOutWholeAtItsPlace) {
+    EXPECT_EQ(set_bits(dc, good), 240);
+    HeadlessPresent shown = headless_presented();
+    EXPECT_EQ(shown.count, 1u);
+    EXPECT_TRUE(shown.frame == frame);
+    expect_destination(shown.destination, {0, 0, 320, 240});
+    EXPECT_EQ(set_bits(dc, good, 5, -3), 240);
+    expect_destination(headless_presented().destination, {5, -3, 320, 240});
+}
+
+TEST_F(StandinPresent, StretchedFrameGoesToTheDestinationRectangle) {
+    const SeamRect destinations[] = {{0, 0, 640, 240}, {0, 0, 1, 1}, {0, 0, 1920, 1080}};
+    for (const SeamRect& d : destinations) {
+        EXPECT_EQ(StretchDIBits(dc, d.x, d.y, d.width, d.height, 0, 0, 320, 240, frame.data(),
+                                info(good), DIB_RGB_COLORS, SRCCOPY),
+                  240);
+        expect_destination(headless_presented().destination, d);
+    }
+    EXPECT_TRUE(headless_presented().frame == frame);
+}
+
+TEST_F(StandinPresent, OtherPicturesAndCallsDrawNothing) {
+    struct Case {
+        const char* name;
+        Description d;
+    };
+    Case cases[] = {{"wrong masks", good},   {"8 bits", good},       {"bottom-up", good},
+                    {"no bit fields", good}, {"short header", good}, {"other width", good}};
+    cases[0].d.masks[0] = 0x7C00;
+    cases[1].d.header.biBitCount = 8;
+    cases[2].d.header.biHeight = 240;
+    cases[3].d.header.biCompression = BI_RGB;
+    cases[4].d.header.biSize = 12;
+    cases[5].d.header.biWidth = 319;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(set_bits(dc, c.d), 0);
+        EXPECT_EQ(StretchDIBits(dc, 0, 0, 10, 10, 0, 0, 320, 240, frame.data(), info(c.d),
+                                DIB_RGB_COLORS, SRCCOPY),
+                  0);
+    }
+    const std::uint16_t* bits = frame.data();
+    // Bands of scan lines, parts of the frame, palette colours, no bits.
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 0, 0, 10, 20, bits, info(good), 0), 0);
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 0, 0, 0, 239, bits, info(good), 0), 0);
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 10, 10, 0, 0, 0, 240, bits, info(good), 0), 0);
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 1, 0, 0, 240, bits, info(good), 0), 0);
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 0, 0, 0, 240, bits, info(good), 1), 0);
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 0, 0, 0, 240, nullptr, info(good), 0), 0);
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 0, 0, 0, 240, bits, nullptr, 0), 0);
+    // Other raster operations, empty or absurd destinations, part of the source.
+    auto stretch = [&](std::int32_t w, std::int32_t h, std::int32_t srcW, DWORD rop) {
+        return StretchDIBits(dc, 0, 0, w, h, 0, 0, srcW, 240, bits, info(good), 0, rop);
+    };
+    EXPECT_EQ(stretch(10, 10, 320, 0x00EE0086), 0);
+    EXPECT_EQ(stretch(-10, 10, 320, SRCCOPY), 0);
+    EXPECT_EQ(stretch(10, 0, 320, SRCCOPY), 0);
+    EXPECT_EQ(stretch(INT32_MAX, INT32_MAX, 320, SRCCOPY), 0);
+    EXPECT_EQ(stretch(10, 10, 160, SRCCOPY), 0);
+    EXPECT_EQ(headless_presented().count, 0u);
+}
+
+TEST_F(StandinPresent, ReleasedOrForeignContextDrawsNothing) {
+    int notAContext = 0;
+    EXPECT_EQ(set_bits(reinterpret_cast<HDC>(&notAContext), good), 0);
+    EXPECT_EQ(set_bits(nullptr, good), 0);
+    EXPECT_EQ(ReleaseDC(window, dc), 1);
+    EXPECT_EQ(ReleaseDC(window, dc), 0);
+    EXPECT_EQ(ReleaseDC(window, nullptr), 0);
+    EXPECT_EQ(set_bits(dc, good), 0);
+    EXPECT_EQ(headless_presented().count, 0u);
+    // Taken twice, given back once: still taken.
+    HDC again = GetDC(window);
+    EXPECT_EQ(again, GetDC(window));
+    EXPECT_EQ(ReleaseDC(window, again), 1);
+    EXPECT_EQ(set_bits(again, good), 240);
+}
+
+// ---- Time ------------------------------------------------------------------------
+
+TEST(StandinTime, TickCountIsTheSeamsAndSleepWaitsAtLeastThatLong) {
+    headless_reset();
+    headless_set_ticks(0xFFFFFFF0u);
+    EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
+    headless_reset();
+    DWORD before = GetTickCount();
+    Sleep(20);
+    EXPECT_GE(GetTickCount() - before, 20u);
+}
+
+} // namespace
