@@ -15,8 +15,6 @@
 
 #include <cstdint>
 
-// ---- Basic types ---------------------------------------------------------
-
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -60,18 +58,12 @@ using HANDLE = HANDLE__*;
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 
-// ---- Records -------------------------------------------------------------
-
 struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
+    LONG left, top, right, bottom;
 };
 
 struct POINT {
-    LONG x;
-    LONG y;
+    LONG x, y;
 };
 
 struct MSG {
@@ -88,14 +80,12 @@ using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 struct WNDCLASSA {
     UINT style;
     WNDPROC lpfnWndProc;
-    std::int32_t cbClsExtra;
-    std::int32_t cbWndExtra;
+    std::int32_t cbClsExtra, cbWndExtra;
     HINSTANCE hInstance;
     HICON hIcon;
     HCURSOR hCursor;
     HBRUSH hbrBackground;
-    LPCSTR lpszMenuName;
-    LPCSTR lpszClassName;
+    LPCSTR lpszMenuName, lpszClassName;
 };
 
 // The 40-byte bitmap header, laid out as the platform lays it out.
@@ -103,22 +93,15 @@ struct BITMAPINFOHEADER {
     DWORD biSize;
     LONG biWidth;
     LONG biHeight; // negative: rows from the top down
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
+    WORD biPlanes, biBitCount;
+    DWORD biCompression, biSizeImage;
+    LONG biXPelsPerMeter, biYPelsPerMeter;
+    DWORD biClrUsed, biClrImportant;
 };
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 struct RGBQUAD {
-    BYTE rgbBlue;
-    BYTE rgbGreen;
-    BYTE rgbRed;
-    BYTE rgbReserved;
+    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
 };
 
 // A header followed by its colour table. With BI_BITFIELDS the colour table
@@ -129,8 +112,6 @@ struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];
 };
-
-// ---- Constants -----------------------------------------------------------
 
 // Window messages.
 inline constexpr UINT WM_DESTROY = 0x0002;
@@ -162,7 +143,6 @@ inline constexpr UINT CS_BYTEALIGNCLIENT = 0x1000;
 
 // Window placement and showing.
 inline constexpr std::int32_t CW_USEDEFAULT = INT32_MIN; // 0x80000000
-inline constexpr std::int32_t SW_SHOWNORMAL = 1;
 inline constexpr std::int32_t SW_SHOWDEFAULT = 10;
 
 // Stock objects.
@@ -181,31 +161,13 @@ inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
-// Virtual keys a window can receive; letters and digits are their upper-case
-// ASCII codes ('A', '7').
-inline constexpr UINT VK_BACK = 0x08;
-inline constexpr UINT VK_TAB = 0x09;
-inline constexpr UINT VK_RETURN = 0x0D;
+// Virtual keys: letters and digits are their upper-case ASCII codes ('A',
+// '7'); the backends give the others by number, these few by name.
 inline constexpr UINT VK_SHIFT = 0x10;
 inline constexpr UINT VK_CONTROL = 0x11;
 inline constexpr UINT VK_MENU = 0x12; // Alt
-inline constexpr UINT VK_PAUSE = 0x13;
-inline constexpr UINT VK_CAPITAL = 0x14;
 inline constexpr UINT VK_ESCAPE = 0x1B;
 inline constexpr UINT VK_SPACE = 0x20;
-inline constexpr UINT VK_PRIOR = 0x21;
-inline constexpr UINT VK_NEXT = 0x22;
-inline constexpr UINT VK_END = 0x23;
-inline constexpr UINT VK_HOME = 0x24;
-inline constexpr UINT VK_LEFT = 0x25;
-inline constexpr UINT VK_UP = 0x26;
-inline constexpr UINT VK_RIGHT = 0x27;
-inline constexpr UINT VK_DOWN = 0x28;
-inline constexpr UINT VK_INSERT = 0x2D;
-inline constexpr UINT VK_DELETE = 0x2E;
-inline constexpr UINT VK_LWIN = 0x5B;
-inline constexpr UINT VK_RWIN = 0x5C;
-inline constexpr UINT VK_APPS = 0x5D;
 inline constexpr UINT VK_NUMPAD0 = 0x60; // to VK_NUMPAD9, 0x69
 inline constexpr UINT VK_F1 = 0x70;      // to VK_F12, 0x7B
 inline constexpr UINT VK_F10 = 0x79;
@@ -219,8 +181,6 @@ inline constexpr HFILE HFILE_ERROR = -1;
 inline LPCSTR MAKEINTRESOURCEA(std::uintptr_t id) {
     return reinterpret_cast<LPCSTR>(id);
 }
-
-// ---- Calls ---------------------------------------------------------------
 
 // Window class and window. Main thread only.
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
@@ -259,7 +219,7 @@ std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::
                            std::int32_t srcWidth, std::int32_t srcHeight, const void* bits,
                            const BITMAPINFO* info, UINT usage, DWORD rop);
 
-// Time. GetTickCount is monotonic milliseconds that wrap at 2^32.
+// Time: monotonic milliseconds that wrap at 2^32.
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -34,8 +35,8 @@ constexpr std::size_t framePixels = frameWidth * frameHeight;
 constexpr std::uint32_t presentStepMs = 5;
 
 enum class Video { untried, running, failed };
-Video video = Video::untried; // main thread only
-std::thread::id videoThread;  // the main thread, once video runs
+Video video = Video::untried;               // main thread only
+std::atomic<std::thread::id> videoThread{}; // the main thread, once video runs
 
 // Main thread only.
 SDL_Window* window = nullptr;
@@ -91,7 +92,7 @@ static bool start_video() {
 }
 
 static bool on_video_thread() {
-    return video == Video::running && std::this_thread::get_id() == videoThread;
+    return videoThread.load() == std::this_thread::get_id();
 }
 
 static void draw() {
@@ -182,16 +183,14 @@ static std::uint32_t virtual_key(SDL_Keycode key) {
         return VK_NUMPAD0 + 1 + static_cast<std::uint32_t>(key - SDLK_KP_1);
     }
     static constexpr std::pair<SDL_Keycode, UINT> others[] = {
-        {SDLK_BACKSPACE, VK_BACK},   {SDLK_TAB, VK_TAB},       {SDLK_RETURN, VK_RETURN},
-        {SDLK_KP_ENTER, VK_RETURN},  {SDLK_LSHIFT, VK_SHIFT},  {SDLK_RSHIFT, VK_SHIFT},
-        {SDLK_LCTRL, VK_CONTROL},    {SDLK_RCTRL, VK_CONTROL}, {SDLK_LALT, VK_MENU},
-        {SDLK_RALT, VK_MENU},        {SDLK_PAUSE, VK_PAUSE},   {SDLK_CAPSLOCK, VK_CAPITAL},
-        {SDLK_ESCAPE, VK_ESCAPE},    {SDLK_SPACE, VK_SPACE},   {SDLK_PAGEUP, VK_PRIOR},
-        {SDLK_PAGEDOWN, VK_NEXT},    {SDLK_END, VK_END},       {SDLK_HOME, VK_HOME},
-        {SDLK_LEFT, VK_LEFT},        {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},
-        {SDLK_DOWN, VK_DOWN},        {SDLK_INSERT, VK_INSERT}, {SDLK_DELETE, VK_DELETE},
-        {SDLK_KP_0, VK_NUMPAD0},     {SDLK_LGUI, VK_LWIN},     {SDLK_RGUI, VK_RWIN},
-        {SDLK_APPLICATION, VK_APPS}, {SDLK_MENU, VK_APPS},
+        {SDLK_BACKSPACE, 0x08},   {SDLK_TAB, 0x09},    {SDLK_RETURN, 0x0D}, {SDLK_KP_ENTER, 0x0D},
+        {SDLK_LSHIFT, 0x10},      {SDLK_RSHIFT, 0x10}, {SDLK_LCTRL, 0x11},  {SDLK_RCTRL, 0x11},
+        {SDLK_LALT, 0x12},        {SDLK_RALT, 0x12},   {SDLK_PAUSE, 0x13},  {SDLK_CAPSLOCK, 0x14},
+        {SDLK_ESCAPE, 0x1B},      {SDLK_SPACE, 0x20},  {SDLK_PAGEUP, 0x21}, {SDLK_PAGEDOWN, 0x22},
+        {SDLK_END, 0x23},         {SDLK_HOME, 0x24},   {SDLK_LEFT, 0x25},   {SDLK_UP, 0x26},
+        {SDLK_RIGHT, 0x27},       {SDLK_DOWN, 0x28},   {SDLK_INSERT, 0x2D}, {SDLK_DELETE, 0x2E},
+        {SDLK_KP_0, 0x60},        {SDLK_LGUI, 0x5B},   {SDLK_RGUI, 0x5C},   {SDLK_MENU, 0x5D},
+        {SDLK_APPLICATION, 0x5D},
     };
     for (const auto& [sdlKey, vk] : others) {
         if (sdlKey == key) {

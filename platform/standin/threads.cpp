@@ -1,5 +1,5 @@
-// Threads on pthreads, with the waiting and cooperative termination the
-// demo's host relies on.
+// Threads on pthreads, with the waiting and the termination the demo's host
+// relies on.
 //
 // POSIX has no safe way to stop another thread where it stands, so
 // TerminateThread asks the thread to stop and waits until it reaches its next
@@ -8,8 +8,8 @@
 //
 // A handle is the address of its thread's record. Records are never freed (a
 // parked thread sleeps on its record until the process ends); CloseHandle
-// only makes the handle unknown, so a closed or foreign handle is refused
-// and never dereferenced.
+// only makes the handle unknown, so a closed or foreign handle is refused,
+// never dereferenced.
 #include "platform/standin/standin.h"
 
 #include <pthread.h>
@@ -24,59 +24,54 @@
 
 namespace {
 
-enum class ThreadState { running, ended, parked };
-
 struct ThreadRecord {
     UINT(WINAPI* start)(void*) = nullptr;
     void* arg = nullptr;
     std::mutex lock;
     std::condition_variable changed;
-    ThreadState state = ThreadState::running; // guarded by lock
-    DWORD exitCode = STILL_ACTIVE;            // guarded by lock
-    DWORD stopCode = 0;                       // guarded by lock: for the park
+    bool running = true;           // guarded by lock
+    DWORD exitCode = STILL_ACTIVE; // guarded by lock
+    DWORD stopCode = 0;            // guarded by lock: the code to park with
     std::atomic<bool> stopRequested{false};
-    bool open = true;             // guarded by registryLock: not yet closed
+    bool open = true;             // guarded by registryLock: not closed yet
     ThreadRecord* next = nullptr; // guarded by registryLock
 };
 
 std::mutex registryLock;
 ThreadRecord* registryHead = nullptr;
-
 thread_local ThreadRecord* currentThread = nullptr;
 
 } // namespace
 
 static ThreadRecord* find_open(HANDLE thread) {
     std::lock_guard<std::mutex> guard(registryLock);
-    for (ThreadRecord* record = registryHead; record != nullptr; record = record->next) {
-        if (reinterpret_cast<HANDLE>(record) == thread && record->open) {
-            return record;
-        }
+    ThreadRecord* record = registryHead;
+    while (record != nullptr && (reinterpret_cast<HANDLE>(record) != thread || !record->open)) {
+        record = record->next;
     }
-    return nullptr;
+    return record;
 }
 
-// The first way out wins: ending on its own, or parking when asked to stop.
-static void leave(ThreadRecord* record, ThreadState how, DWORD code) {
+// The first way out counts: ending on its own, or parking when stopped.
+static void leave(ThreadRecord* record, DWORD code) {
     std::lock_guard<std::mutex> guard(record->lock);
-    if (record->state == ThreadState::running) {
-        record->state = how;
+    if (record->running) {
+        record->running = false;
         record->exitCode = code;
     }
     record->changed.notify_all();
 }
 
 [[noreturn]] static void park(ThreadRecord* record, DWORD code) {
-    leave(record, ThreadState::parked, code);
+    leave(record, code);
     std::unique_lock<std::mutex> guard(record->lock);
     record->changed.wait(guard, [] { return false; });
     __builtin_unreachable();
 }
 
 static void* run_thread(void* opaque) {
-    auto* self = static_cast<ThreadRecord*>(opaque);
-    currentThread = self;
-    leave(self, ThreadState::ended, self->start(self->arg));
+    currentThread = static_cast<ThreadRecord*>(opaque);
+    leave(currentThread, currentThread->start(currentThread->arg));
     return nullptr;
 }
 
@@ -94,34 +89,30 @@ static bool start_detached(ThreadRecord* record, UINT stackSize) {
     return started;
 }
 
+// Only what the host asks for: no security, no suspended start, no id.
 std::uintptr_t _beginthreadex(void* security, UINT stackSize, UINT(WINAPI* start)(void*), void* arg,
                               UINT initFlag, UINT* threadId) {
-    if (security != nullptr || initFlag != 0 || threadId != nullptr || start == nullptr) {
-        return 0;
-    }
-    auto* record = new (std::nothrow) ThreadRecord;
+    auto* record = security == nullptr && initFlag == 0 && threadId == nullptr && start != nullptr
+                       ? new (std::nothrow) ThreadRecord
+                       : nullptr;
     if (record == nullptr) {
         return 0;
     }
     record->start = start;
     record->arg = arg;
-    {
-        // Registered first: the thread may end before pthread_create returns.
-        std::lock_guard<std::mutex> guard(registryLock);
-        record->next = registryHead;
-        registryHead = record;
-    }
+    std::lock_guard<std::mutex> guard(registryLock); // held: the thread may end at once
     if (!start_detached(record, stackSize)) {
-        std::lock_guard<std::mutex> guard(registryLock);
-        record->open = false; // stays listed, never started
+        delete record;
         return 0;
     }
+    record->next = registryHead;
+    registryHead = record;
     return reinterpret_cast<std::uintptr_t>(record);
 }
 
 void _endthreadex(UINT exitCode) {
     if (currentThread != nullptr) {
-        leave(currentThread, ThreadState::ended, exitCode);
+        leave(currentThread, exitCode);
     }
     pthread_exit(nullptr);
 }
@@ -138,29 +129,25 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
 
 BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
     ThreadRecord* record = find_open(thread);
+    if (record == currentThread && record != nullptr) {
+        park(record, exitCode);
+    }
     if (record == nullptr) {
         return FALSE;
     }
-    if (record == currentThread) {
-        park(record, exitCode);
-    }
     std::unique_lock<std::mutex> guard(record->lock);
-    if (record->state == ThreadState::running) {
-        record->stopCode = exitCode;
-        record->stopRequested.store(true, std::memory_order_release);
-        record->changed.wait(guard, [record] { return record->state != ThreadState::running; });
-    }
+    record->stopCode = exitCode;
+    record->stopRequested = true;
+    record->changed.wait(guard, [record] { return !record->running; });
     return TRUE;
 }
 
 void standin_checkpoint() {
     ThreadRecord* self = currentThread;
     if (self != nullptr && self->stopRequested.load(std::memory_order_acquire)) {
-        DWORD code = 0;
-        {
-            std::lock_guard<std::mutex> guard(self->lock);
-            code = self->stopCode;
-        }
+        std::unique_lock<std::mutex> guard(self->lock);
+        DWORD code = self->stopCode;
+        guard.unlock();
         park(self, code);
     }
 }
@@ -171,21 +158,17 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
         return WAIT_FAILED;
     }
     std::unique_lock<std::mutex> guard(record->lock);
-    auto ended = [record] { return record->state != ThreadState::running; };
+    auto ended = [record] { return !record->running; };
     if (milliseconds == INFINITE) {
         record->changed.wait(guard, ended);
-        return WAIT_OBJECT_0;
     }
-    bool done = record->changed.wait_for(guard, std::chrono::milliseconds(milliseconds), ended);
-    return done ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    return record->changed.wait_for(guard, std::chrono::milliseconds(milliseconds), ended)
+               ? WAIT_OBJECT_0
+               : WAIT_TIMEOUT;
 }
 
 BOOL CloseHandle(HANDLE handle) {
     ThreadRecord* record = find_open(handle);
-    if (record == nullptr) {
-        return FALSE;
-    }
     std::lock_guard<std::mutex> guard(registryLock);
-    record->open = false;
-    return TRUE;
+    return record != nullptr ? (record->open = false, TRUE) : FALSE;
 }

@@ -21,67 +21,47 @@
 
 namespace {
 
-constexpr std::int32_t captionHeight = 19;
-constexpr std::int32_t borderWidth = 1;
-constexpr std::int32_t sizingFrame = 4;
-constexpr std::int32_t fixedFrame = 3;
-constexpr std::int32_t largestClient = 16384;
-constexpr std::int32_t frameWidth = 320;
-constexpr std::int32_t frameHeight = 240;
+constexpr std::int32_t captionHeight = 19, borderWidth = 1, sizingFrame = 4, fixedFrame = 3;
+constexpr std::int32_t largestClient = 16384, frameWidth = 320, frameHeight = 240;
 
-struct WindowClass {
-    char name[64] = {};
-    WNDPROC procedure = nullptr;
-};
-
-WindowClass demoClass; // main thread only
-
-char blackBrush; // GetStockObject's one object: its address is the handle
-
-// Read by the render thread (client size, device context), written by the
-// main thread: all of it under windowLock.
-std::mutex windowLock;
-std::uintptr_t windowSerial = 0; // the newest window's; 0: none yet
-bool windowAlive = false;
-bool windowVisible = false;
-WNDPROC windowProcedure = nullptr;
-std::int32_t clientWidth = 0;
-std::int32_t clientHeight = 0;
-std::int32_t dcTaken = 0; // GetDC calls not matched by ReleaseDC
+char className[64];               // main thread only; empty: none registered
+WNDPROC classProcedure = nullptr; // main thread only
+char blackBrush;                  // GetStockObject's one object: its address
+std::mutex windowLock;            // guards the window, read by the render thread too
+struct {
+    std::uintptr_t serial = 0; // the newest window's; 0: none yet
+    bool alive = false, visible = false;
+    std::int32_t width = 0, height = 0; // the client area
+    std::int32_t dcTaken = 0;           // GetDC calls not matched by ReleaseDC
+} window;
 
 // Handles are tagged so that a window's and its context's never coincide.
-HWND window_handle(std::uintptr_t serial) {
-    return reinterpret_cast<HWND>(serial << 4 | 0x1);
+HWND window_handle() {
+    return reinterpret_cast<HWND>(window.serial << 4 | 0x1);
 }
-HDC window_dc(std::uintptr_t serial) {
-    return reinterpret_cast<HDC>(serial << 4 | 0x2);
+HDC window_dc() {
+    return reinterpret_cast<HDC>(window.serial << 4 | 0x2);
 }
-
 // Callers hold windowLock.
-bool is_live(HWND window) {
-    return windowAlive && window == window_handle(windowSerial);
+bool is_live(HWND handle) {
+    return window.alive && handle == window_handle();
 }
 bool is_live_dc(HDC dc) {
-    return windowAlive && dcTaken > 0 && dc == window_dc(windowSerial);
+    return window.alive && window.dcTaken > 0 && dc == window_dc();
 }
 
 } // namespace
-
-// ---- Class, resources, metrics ---------------------------------------------
 
 // One class: a second registration is refused, as Windows refuses a second
 // class of a name already taken (names match whatever their case).
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     if (windowClass == nullptr || windowClass->lpszClassName == nullptr ||
-        windowClass->lpfnWndProc == nullptr || demoClass.procedure != nullptr) {
+        windowClass->lpfnWndProc == nullptr || classProcedure != nullptr ||
+        std::strlen(windowClass->lpszClassName) >= sizeof className) {
         return 0;
     }
-    std::size_t length = std::char_traits<char>::length(windowClass->lpszClassName);
-    if (length == 0 || length >= sizeof demoClass.name) {
-        return 0;
-    }
-    std::copy_n(windowClass->lpszClassName, length + 1, demoClass.name);
-    demoClass.procedure = windowClass->lpfnWndProc;
+    std::strcpy(className, windowClass->lpszClassName);
+    classProcedure = windowClass->lpfnWndProc;
     return 0xC000;
 }
 
@@ -93,20 +73,18 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
     return nullptr;
 }
 
-// The window is black until the first frame whatever the class asks for;
-// only the black brush is asked for.
+// The window is black until the first frame; the black brush is all there is.
 HGDIOBJ GetStockObject(std::int32_t object) {
     return object == BLACK_BRUSH ? reinterpret_cast<HGDIOBJ>(&blackBrush) : nullptr;
 }
 
 std::int32_t GetSystemMetrics(std::int32_t index) {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
+    std::int32_t screen[2] = {0, 0};
     switch (index) {
     case SM_CXSCREEN:
     case SM_CYSCREEN:
-        seam_screen_size(&width, &height);
-        return index == SM_CXSCREEN ? width : height;
+        seam_screen_size(&screen[0], &screen[1]);
+        return screen[index];
     case SM_CYCAPTION:
         return captionHeight;
     case SM_CYBORDER:
@@ -119,107 +97,83 @@ std::int32_t GetSystemMetrics(std::int32_t index) {
     }
 }
 
-// ---- The window --------------------------------------------------------------
-
 static std::int32_t clamp_client(std::int64_t size) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(size, 1, largestClient));
 }
 
-HWND CreateWindowExA(DWORD /*exStyle*/, LPCSTR className, LPCSTR windowName, DWORD style,
-                     std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                     HWND /*parent*/, HMENU /*menu*/, HINSTANCE /*instance*/, LPVOID /*param*/) {
-    if (className == nullptr || demoClass.procedure == nullptr ||
-        strcasecmp(className, demoClass.name) != 0) {
+HWND CreateWindowExA(DWORD /*exStyle*/, LPCSTR name, LPCSTR windowName, DWORD style, std::int32_t x,
+                     std::int32_t y, std::int32_t width, std::int32_t height, HWND /*parent*/,
+                     HMENU /*menu*/, HINSTANCE /*instance*/, LPVOID /*param*/) {
+    if (name == nullptr || classProcedure == nullptr || strcasecmp(name, className) != 0) {
         return nullptr;
     }
+    // A pop-up at the origin of the screen's size is the full-screen window.
+    std::int32_t screenWidth = 0, screenHeight = 0;
+    seam_screen_size(&screenWidth, &screenHeight);
     bool popup = (style & WS_POPUP) != 0;
+    bool fullscreen = popup && x == 0 && y == 0 && width == screenWidth && height == screenHeight;
     std::int32_t frame = popup ? 0 : (style & WS_THICKFRAME) != 0 ? sizingFrame : fixedFrame;
     std::int32_t top = popup ? 0 : captionHeight + frame;
-    std::int32_t w = clamp_client(std::int64_t{width} - 2 * frame);
-    std::int32_t h = clamp_client(std::int64_t{height} - top - frame);
-    // A pop-up at the origin of the screen's size is the full-screen window.
-    std::int32_t screenWidth = 0;
-    std::int32_t screenHeight = 0;
-    seam_screen_size(&screenWidth, &screenHeight);
-    bool fullscreen = popup && x == 0 && y == 0 && width == screenWidth && height == screenHeight;
+    std::int32_t w = fullscreen ? screenWidth : clamp_client(std::int64_t{width} - 2 * frame);
+    std::int32_t h = fullscreen ? screenHeight : clamp_client(std::int64_t{height} - top - frame);
     if (!seam_open_window(w, h, windowName != nullptr ? windowName : "", fullscreen)) {
         return nullptr;
     }
     std::lock_guard<std::mutex> guard(windowLock);
-    ++windowSerial;
-    windowAlive = true;
-    windowVisible = false;
-    windowProcedure = demoClass.procedure;
-    clientWidth = fullscreen ? screenWidth : w;
-    clientHeight = fullscreen ? screenHeight : h;
-    dcTaken = 0;
-    return window_handle(windowSerial);
+    window = {window.serial + 1, true, false, w, h, 0};
+    return window_handle();
 }
 
 // The seam's window is on screen from its opening; this keeps the answer
 // Windows gives: whether the window was visible before.
-BOOL ShowWindow(HWND window, std::int32_t /*showCommand*/) {
+BOOL ShowWindow(HWND handle, std::int32_t /*showCommand*/) {
     std::lock_guard<std::mutex> guard(windowLock);
-    if (!is_live(window)) {
-        return FALSE;
-    }
-    BOOL wasVisible = windowVisible ? TRUE : FALSE;
-    windowVisible = true;
-    return wasVisible;
+    bool wasVisible = is_live(handle) && window.visible;
+    window.visible = window.visible || is_live(handle);
+    return wasVisible ? TRUE : FALSE;
 }
 
-BOOL GetClientRect(HWND window, RECT* rect) {
+BOOL GetClientRect(HWND handle, RECT* rect) {
     standin_checkpoint();
     std::lock_guard<std::mutex> guard(windowLock);
-    if (rect == nullptr || !is_live(window)) {
+    if (rect == nullptr || !is_live(handle)) {
         return FALSE;
     }
-    *rect = RECT{0, 0, clientWidth, clientHeight};
+    *rect = RECT{0, 0, window.width, window.height};
     return TRUE;
 }
 
-HDC GetDC(HWND window) {
+HDC GetDC(HWND handle) {
     std::lock_guard<std::mutex> guard(windowLock);
-    if (!is_live(window)) {
-        return nullptr;
-    }
-    ++dcTaken;
-    return window_dc(windowSerial);
+    return is_live(handle) ? (++window.dcTaken, window_dc()) : nullptr;
 }
 
 // Once given back, the context draws nothing more.
-std::int32_t ReleaseDC(HWND window, HDC dc) {
+std::int32_t ReleaseDC(HWND handle, HDC dc) {
     std::lock_guard<std::mutex> guard(windowLock);
-    if (!is_live(window) || !is_live_dc(dc)) {
-        return 0;
-    }
-    --dcTaken;
-    return 1;
+    return is_live(handle) && is_live_dc(dc) ? (--window.dcTaken, 1) : 0;
 }
 
-WNDPROC standin_procedure(HWND window) {
+WNDPROC standin_procedure(HWND handle) {
     std::lock_guard<std::mutex> guard(windowLock);
-    return is_live(window) ? windowProcedure : nullptr;
+    return is_live(handle) ? classProcedure : nullptr;
 }
 
 HWND standin_window() {
     std::lock_guard<std::mutex> guard(windowLock);
-    return windowAlive ? window_handle(windowSerial) : nullptr;
+    return window.alive ? window_handle() : nullptr;
 }
 
 void standin_forget_window() {
     std::lock_guard<std::mutex> guard(windowLock);
-    windowAlive = false;
-    dcTaken = 0;
+    window.alive = false;
 }
 
 void standin_set_client_size(std::int32_t width, std::int32_t height) {
     std::lock_guard<std::mutex> guard(windowLock);
-    clientWidth = width;
-    clientHeight = height;
+    window.width = width;
+    window.height = height;
 }
-
-// ---- Bitmap output -------------------------------------------------------------
 
 // The one picture the demo presents: its 320 x 240 frame, 16-bit RGB565
 // (BI_BITFIELDS masks F800, 07E0, 001F), top-down, DIB_RGB_COLORS.
@@ -274,8 +228,6 @@ std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::
     }
     return present(dc, bits, SeamRect{xDest, yDest, destWidth, destHeight});
 }
-
-// ---- Time ------------------------------------------------------------------------
 
 DWORD GetTickCount() {
     standin_checkpoint();
