@@ -75,7 +75,6 @@ static bool start_video() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return say_no_window("SDL_Init", SDL_GetError());
     }
-    std::atexit(SDL_Quit);
     const char* driver = SDL_GetCurrentVideoDriver();
     bool showsNothing = driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
                         std::strcmp(driver, "dummy") == 0;
