@@ -12,14 +12,14 @@
 
 #include "spline/conversions.h"
 
-std::int32_t xpos = 8388608;
-std::int32_t ypos = 8388608;
-std::int32_t zpos = 11796480;
-std::int32_t drehwinkel = 1024;
-std::int32_t neigung = 80;
+std::int32_t xpos = start_xpos;
+std::int32_t ypos = start_ypos;
+std::int32_t zpos = start_zpos;
+std::int32_t drehwinkel = start_drehwinkel;
+std::int32_t neigung = start_neigung;
 
 static constexpr std::int32_t band_rows = 40;
-static constexpr std::int32_t sky_pitch = 512;
+static constexpr std::int32_t sky_pitch = sky_width;
 static constexpr std::uint32_t rise_per_row = 1536;
 static constexpr std::int32_t ray_reach = 256 * 1536;
 static constexpr std::uint16_t white = 0xFFFF;

@@ -37,11 +37,11 @@ void scene_unload() {
             entry = 0;
         }
     }
-    xpos = 8388608;
-    ypos = 8388608;
-    zpos = 11796480;
-    drehwinkel = 1024;
-    neigung = 80;
+    xpos = start_xpos;
+    ypos = start_ypos;
+    zpos = start_zpos;
+    drehwinkel = start_drehwinkel;
+    neigung = start_neigung;
 }
 
 static std::int32_t load_picture(PictureRole role, const char* filename, bitmaptype& picture,

@@ -1,18 +1,13 @@
-// The renderer indexes the maps as 256 rows of 256 bytes and the sky as rows
-// of 512 bytes, up to row 254, and reads the colour map's and the sky's
+// The renderer indexes the maps and the sky with row lengths of its own
+// (voxel/picture_shapes.h) and reads the colour map's and the sky's
 // palettes; a picture of any other shape would be read out of bounds, so it
 // is refused before the first frame.
 #include "voxel/scenecheck.h"
 
 #include <cstdio>
 
-static constexpr std::int32_t map_side = 256;
-static constexpr std::int32_t sky_width = 512;
-static constexpr std::int64_t sky_min_rows = 255;
-
 struct PictureNeeds {
     const char* name;
-    const char* requirement;
     std::int32_t width;
     std::int64_t min_rows;
     std::int64_t max_rows;
@@ -21,10 +16,9 @@ struct PictureNeeds {
 
 static const PictureNeeds& needs_of(PictureRole role) {
     static const PictureNeeds needs[] = {
-        {"colour map", "8-bit, 256 x 256, with a palette", map_side, map_side, map_side, true},
-        {"height map", "8-bit, 256 x 256", map_side, map_side, map_side, false},
-        {"sky", "8-bit, 512 wide, at least 255 rows, with a palette", sky_width, sky_min_rows,
-         INT64_MAX, true},
+        {"colour map", map_side, map_side, map_side, true},
+        {"height map", map_side, map_side, map_side, false},
+        {"sky", sky_width, sky_min_rows, INT64_MAX, true},
     };
     return needs[static_cast<std::int32_t>(role)];
 }
@@ -44,6 +38,18 @@ void picture_describe(const bitmaptype& picture, char* text, std::size_t size) {
                   picture.palette != nullptr ? "with a palette" : "without a palette");
 }
 
+// "8-bit, 256 x 256, with a palette", "8-bit, 512 wide, at least 255 rows".
+static void requirement_text(const PictureNeeds& needs, char* text, std::size_t size) {
+    const char* palette = needs.palette ? ", with a palette" : "";
+    if (needs.min_rows == needs.max_rows) {
+        std::snprintf(text, size, "8-bit, %d x %lld%s", needs.width,
+                      static_cast<long long>(needs.min_rows), palette);
+    } else {
+        std::snprintf(text, size, "8-bit, %d wide, at least %lld rows%s", needs.width,
+                      static_cast<long long>(needs.min_rows), palette);
+    }
+}
+
 static bool picture_fits(PictureRole role, const char* filename, const bitmaptype& picture,
                          char* text, std::size_t size) {
     const PictureNeeds& needs = needs_of(role);
@@ -57,8 +63,10 @@ static bool picture_fits(PictureRole role, const char* filename, const bitmaptyp
     if (!fits) {
         char found[128];
         picture_describe(picture, found, sizeof found);
+        char requirement[128];
+        requirement_text(needs, requirement, sizeof requirement);
         std::snprintf(text, size, "the %s \"%s\" is %s; it must be %s", needs.name, filename, found,
-                      needs.requirement);
+                      requirement);
     }
     return fits;
 }

@@ -9,6 +9,7 @@
 
 #include "bmpload/bmpload.h"
 #include "spline/spline.h"
+#include "voxel/picture_shapes.h"
 
 #include <cstdint>
 
@@ -29,6 +30,15 @@ extern std::int32_t ypos;       // 16.16, rows counted from the map's top row
 extern std::int32_t zpos;       // altitude; height value v stands at v << 17
 extern std::int32_t drehwinkel; // heading in sine-table units
 extern std::int32_t neigung;    // screen row of the terrain's horizon
+
+// The starting values, before the first frame (and again after
+// scene_unload): over map cell (128, 128) at altitude 180.0, heading a
+// quarter of the sine table's period, the horizon on screen row 80.
+inline constexpr std::int32_t start_xpos = 128 << 16;
+inline constexpr std::int32_t start_ypos = 128 << 16;
+inline constexpr std::int32_t start_zpos = 180 << 16;
+inline constexpr std::int32_t start_drehwinkel = 1024;
+inline constexpr std::int32_t start_neigung = 80;
 
 // ---- The loaded scene -------------------------------------------------------
 

@@ -6,6 +6,7 @@
 // nothing in the scene directory. The few odd scenes that are still good
 // must load and draw.
 #include "tests/support/bmp_builder.h"
+#include "voxel/picture_shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +57,10 @@ BmpFile map_picture(std::int32_t width, std::int32_t height, std::uint16_t bits)
 }
 
 BmpFile good_map() {
-    return map_picture(256, 256, 8);
+    return map_picture(map_side, map_side, 8);
 }
 BmpFile good_sky() {
-    return map_picture(512, 256, 8);
+    return map_picture(sky_width, sky_min_rows + 1, 8);
 }
 
 const char* const good_keys = "c.bmp\nh.bmp\n3\n2000\n"

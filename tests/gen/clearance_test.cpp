@@ -12,8 +12,8 @@ constexpr float cell = 65536.0f;
 
 // Low land (height 10) with a wall of height 200 across columns 100..102.
 std::vector<std::uint8_t> walled_map() {
-    std::vector<std::uint8_t> height(map_cells, 10);
-    for (int y = 0; y < map_size; ++y) {
+    std::vector<std::uint8_t> height(map_cell_count, 10);
+    for (int y = 0; y < map_side; ++y) {
         for (int x = 100; x <= 102; ++x) {
             height[static_cast<std::size_t>(map_index(x, y))] = 200;
         }
@@ -62,7 +62,7 @@ TEST(Clearance, SeesTheWallUnderAndAheadOfTheCamera) {
 
 TEST(Clearance, FindsTheDipBetweenKeys) {
     // Only sampling between the keys sees the swing below them.
-    std::vector<std::uint8_t> height(map_cells, 10);
+    std::vector<std::uint8_t> height(map_cell_count, 10);
     const FlightPath path = dive_path();
     ClearanceReport report = check_clearance(height, path, nullptr, nullptr);
     EXPECT_LT(report.least_margin, clearance_margin);
@@ -72,7 +72,7 @@ TEST(Clearance, FindsTheDipBetweenKeys) {
 }
 
 TEST(Clearance, NearTerrainWrapsLikeTheRenderer) {
-    std::vector<std::uint8_t> height(map_cells, 0);
+    std::vector<std::uint8_t> height(map_cell_count, 0);
     height[static_cast<std::size_t>(map_index(255, 255))] = 50;
     // Half a cell left of and above the map's origin: the cell under the
     // camera is (255, 255).

@@ -125,12 +125,12 @@ TEST_F(DefaultScene, IsWhatGenWritesWithItsDefaults) {
 }
 
 TEST_F(DefaultScene, PicturesHaveTheShapesTheRendererReads) {
-    EXPECT_EQ(height.width, 256);
-    EXPECT_EQ(height.rows, 256);
-    EXPECT_EQ(colour.width, 256);
-    EXPECT_EQ(colour.rows, 256);
-    EXPECT_EQ(sky.width, 512);
-    EXPECT_GE(sky.rows, 255);
+    EXPECT_EQ(height.width, map_side);
+    EXPECT_EQ(height.rows, map_side);
+    EXPECT_EQ(colour.width, map_side);
+    EXPECT_EQ(colour.rows, map_side);
+    EXPECT_EQ(sky.width, sky_width);
+    EXPECT_GE(sky.rows, sky_min_rows);
 }
 
 TEST_F(DefaultScene, CameraKeepsClearOfTheTerrainAtEveryMillisecond) {
@@ -175,8 +175,8 @@ TEST_F(DefaultScene, ReliefUsesMostOfTheRangeWithWater) {
     const auto [lo, hi] = std::minmax_element(height.pixels.begin(), height.pixels.end());
     EXPECT_GE(*hi - *lo, 200);
     const long sea = std::count(height.pixels.begin(), height.pixels.end(), *lo);
-    EXPECT_GT(sea, map_cells / 20); // some water
-    EXPECT_LT(sea, map_cells / 3);  // but mostly land
+    EXPECT_GT(sea, map_cell_count / 20); // some water
+    EXPECT_LT(sea, map_cell_count / 3);  // but mostly land
 }
 
 TEST_F(DefaultScene, MapsTileInBothDirections) {

@@ -19,9 +19,9 @@ struct MapCase {
 };
 
 std::vector<std::uint8_t> build(const MapCase& c) {
-    std::vector<std::uint8_t> height(map_cells);
-    for (int y = 0; y < map_size; ++y) {
-        for (int x = 0; x < map_size; ++x) {
+    std::vector<std::uint8_t> height(map_cell_count);
+    for (int y = 0; y < map_side; ++y) {
+        for (int x = 0; x < map_side; ++x) {
             height[static_cast<std::size_t>(map_index(x, y))] = c.height(x, y);
         }
     }
@@ -75,7 +75,7 @@ TEST(FlightPath, AwkwardGroundGivesASafePathOrARefusal) {
 TEST(FlightPath, LiftingMendsADipAndGivesUpOnBuriedKeys) {
     // The spline dips below the margin between the keys after the dive:
     // lifting mends it, raising keys only.
-    std::vector<std::uint8_t> flat(map_cells, 10);
+    std::vector<std::uint8_t> flat(map_cell_count, 10);
     const FlightPath dip = dive_path();
     ASSERT_LT(check_clearance(flat, dip, nullptr, nullptr).least_margin, clearance_margin);
     FlightPath mended = dip;
@@ -91,7 +91,7 @@ TEST(FlightPath, LiftingMendsADipAndGivesUpOnBuriedKeys) {
     EXPECT_TRUE(lifted);
 
     // Keys buried deep under a high plateau are beyond lifting: refused.
-    std::vector<std::uint8_t> plateau(map_cells, 255);
+    std::vector<std::uint8_t> plateau(map_cell_count, 255);
     FlightPath buried = dip;
     for (PathKey& key : buried.keys) {
         key.z = 0.0f;

@@ -210,8 +210,11 @@ TEST_F(SceneFiles, UnloadGivesEverythingBack) {
     EXPECT_EQ(colormapbmp.pixels, nullptr);
     EXPECT_EQ(skymapbmp.palette, nullptr);
     EXPECT_EQ(fogtable[9][0], 0);
-    EXPECT_EQ(xpos, 8388608);
-    EXPECT_EQ(neigung, 80);
+    EXPECT_EQ(xpos, start_xpos);
+    EXPECT_EQ(ypos, start_ypos);
+    EXPECT_EQ(zpos, start_zpos);
+    EXPECT_EQ(drehwinkel, start_drehwinkel);
+    EXPECT_EQ(neigung, start_neigung);
 }
 
 TEST_F(SceneFiles, PathAloneNeedsNoPictures) {

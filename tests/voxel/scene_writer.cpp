@@ -40,9 +40,12 @@ static void write_bytes(const std::string& path, const std::vector<std::uint8_t>
 
 void write_scene(const testsupport::TempDir& dir, const SceneLayout& layout) {
     write_text(dir.file("keys2.txt"), layout.keys);
-    write_bytes(dir.file("c.bmp"), picture_bytes(256, 256, layout.colour, layout.colour_palette));
-    write_bytes(dir.file("h.bmp"), picture_bytes(256, 256, layout.height, layout.colour_palette));
-    write_bytes(dir.file("sky.BMP"), picture_bytes(512, 256, layout.sky, layout.sky_palette));
+    write_bytes(dir.file("c.bmp"),
+                picture_bytes(map_side, map_side, layout.colour, layout.colour_palette));
+    write_bytes(dir.file("h.bmp"),
+                picture_bytes(map_side, map_side, layout.height, layout.colour_palette));
+    write_bytes(dir.file("sky.BMP"),
+                picture_bytes(sky_width, sky_min_rows + 1, layout.sky, layout.sky_palette));
 }
 
 WorkingDirectory::WorkingDirectory(const std::string& path) {

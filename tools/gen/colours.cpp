@@ -218,9 +218,9 @@ static int land_level(const Terrain& terrain, std::uint64_t seed, int x, int y, 
 void make_colour_map(const Terrain& terrain, std::uint64_t seed, std::vector<std::uint8_t>& cells,
                      Rgb palette[256]) {
     make_palette(palette);
-    cells.assign(map_cells, 0);
-    for (int y = 0; y < map_size; ++y) {
-        for (int x = 0; x < map_size; ++x) {
+    cells.assign(map_cell_count, 0);
+    for (int y = 0; y < map_side; ++y) {
+        for (int x = 0; x < map_side; ++x) {
             double gx = 0.5 * (height_at(terrain, x + 1, y) - height_at(terrain, x - 1, y));
             double gy = 0.5 * (height_at(terrain, x, y + 1) - height_at(terrain, x, y - 1));
             double slope = std::sqrt(gx * gx + gy * gy);

@@ -122,8 +122,8 @@ int tool_gen(int argc, char** argv) {
     std::vector<std::uint8_t> colour_bmp;
     std::vector<std::uint8_t> height_bmp;
     std::vector<std::uint8_t> sky_bmp;
-    if (!picture_file(map_size, map_size, colour_cells, colour_palette, colour_bmp, reason) ||
-        !picture_file(map_size, map_size, terrain.height, grey, height_bmp, reason) ||
+    if (!picture_file(map_side, map_side, colour_cells, colour_palette, colour_bmp, reason) ||
+        !picture_file(map_side, map_side, terrain.height, grey, height_bmp, reason) ||
         !picture_file(sky_width, sky_rows, sky_pixels, sky_palette, sky_bmp, reason)) {
         std::fprintf(stderr, "korvent-tool gen: %s\n", reason.c_str());
         return 1;

@@ -42,8 +42,8 @@ static std::int64_t cell_cost(int h, int sea) {
 static std::vector<std::uint8_t> surroundings(const std::vector<std::uint8_t>& height) {
     const int radius = 6;
     std::vector<std::uint8_t> seen(height.size(), 0);
-    for (int y = 0; y < map_size; ++y) {
-        for (int x = 0; x < map_size; ++x) {
+    for (int y = 0; y < map_side; ++y) {
+        for (int x = 0; x < map_side; ++x) {
             int highest = 0;
             for (int oy = -radius; oy <= radius; ++oy) {
                 for (int ox = -radius; ox <= radius; ++ox) {

@@ -3,14 +3,16 @@
 // records here are plain values handed between them.
 #pragma once
 
+#include "voxel/picture_shapes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr int map_size = 256;
-constexpr int map_cells = map_size * map_size;
-constexpr int sky_width = 512;
+// The sky's rows: one more than the renderer can show, as a 256-row picture
+// has. The maps' and the sky's other sizes are the renderer's own.
 constexpr int sky_rows = 256;
+static_assert(sky_rows >= sky_min_rows);
 
 struct Rgb {
     std::uint8_t r, g, b;
@@ -28,7 +30,7 @@ struct Terrain {
 void make_terrain(std::uint64_t seed, Terrain& terrain);
 
 inline int map_index(int x, int y) {
-    return (y & (map_size - 1)) * map_size + (x & (map_size - 1));
+    return (y & (map_side - 1)) * map_side + (x & (map_side - 1));
 }
 
 // The height byte of a cell, the position wrapped onto the map.

@@ -87,8 +87,8 @@ static void raw_relief(std::uint64_t seed, std::vector<double>& field) {
     const std::uint64_t ridges = salt(seed, field_ridges);
     const std::uint64_t ranges = salt(seed, field_ranges);
     const std::uint64_t crests = salt(seed, field_crests);
-    for (int y = 0; y < map_size; ++y) {
-        for (int x = 0; x < map_size; ++x) {
+    for (int y = 0; y < map_side; ++y) {
+        for (int x = 0; x < map_side; ++x) {
             double px = static_cast<double>(x);
             double py = static_cast<double>(y);
             // A gentle warp bends straight noise features into winding ones.
@@ -261,7 +261,7 @@ static void drain_ponds(std::vector<double>& ground, int sea_level) {
     std::vector<std::uint8_t> seen(ground.size(), 0);
     std::vector<int> stack;
     std::vector<int> body;
-    for (int start = 0; start < map_cells; ++start) {
+    for (int start = 0; start < map_cell_count; ++start) {
         if (seen[static_cast<std::size_t>(start)] != 0 ||
             ground[static_cast<std::size_t>(start)] >= sea) {
             continue;
@@ -273,8 +273,8 @@ static void drain_ponds(std::vector<double>& ground, int sea_level) {
             int cell = stack.back();
             stack.pop_back();
             body.push_back(cell);
-            const int x = cell % map_size;
-            const int y = cell / map_size;
+            const int x = cell % map_side;
+            const int y = cell / map_side;
             const int next[4] = {map_index(x + 1, y), map_index(x - 1, y), map_index(x, y + 1),
                                  map_index(x, y - 1)};
             for (int n : next) {
@@ -294,7 +294,7 @@ static void drain_ponds(std::vector<double>& ground, int sea_level) {
 }
 
 void make_terrain(std::uint64_t seed, Terrain& terrain) {
-    std::vector<double> field(map_cells);
+    std::vector<double> field(map_cell_count);
     raw_relief(seed, field);
     // Erosion works on heights scaled to 0..1.
     double lo = quantile(field, 0.0);
@@ -309,10 +309,10 @@ void make_terrain(std::uint64_t seed, Terrain& terrain) {
     double sea = quantile(field, water_fraction);
     double top = quantile(field, 0.9995);
     double bottom = quantile(field, 0.0);
-    terrain.height.assign(map_cells, 0);
-    terrain.ground.assign(map_cells, 0.0);
+    terrain.height.assign(map_cell_count, 0);
+    terrain.ground.assign(map_cell_count, 0.0);
     terrain.sea_level = sea_level;
-    for (int i = 0; i < map_cells; ++i) {
+    for (int i = 0; i < map_cell_count; ++i) {
         double h = field[static_cast<std::size_t>(i)];
         double g = 0.0;
         if (h < sea) {
@@ -327,7 +327,7 @@ void make_terrain(std::uint64_t seed, Terrain& terrain) {
         terrain.ground[static_cast<std::size_t>(i)] = clampd(g, 0.0, 255.0);
     }
     drain_ponds(terrain.ground, sea_level);
-    for (int i = 0; i < map_cells; ++i) {
+    for (int i = 0; i < map_cell_count; ++i) {
         int byte = static_cast<int>(terrain.ground[static_cast<std::size_t>(i)]);
         terrain.height[static_cast<std::size_t>(i)] =
             static_cast<std::uint8_t>(byte < sea_level ? sea_level : byte);
