@@ -15,7 +15,7 @@ TEST(ImportFlight, ImportedLandscapesAreFlownClearOfTheGroundWithCalmTurns) {
     for (const importtest::Landscape& landscape : importtest::landscapes()) {
         SCOPED_TRACE(landscape.name);
         const std::vector<std::uint8_t> heights = importtest::imported_heights(landscape, dir.path);
-        ASSERT_EQ(heights.size(), static_cast<std::size_t>(map_cells));
+        ASSERT_EQ(heights.size(), static_cast<std::size_t>(map_cell_count));
         for (int duration : {30, 90}) {
             FlightPath path;
             FlightReport report;
@@ -38,7 +38,7 @@ TEST(ImportFlight, ImportedLandscapesAreFlownClearOfTheGroundWithCalmTurns) {
 }
 
 TEST(ImportFlight, APathThatTurnsTooFastOrFliesTooLowIsCaught) {
-    std::vector<std::uint8_t> flat(map_cells, 40);
+    std::vector<std::uint8_t> flat(map_cell_count, 40);
     FlightPath path;
     path.spacing_ms = 1000;
     // Level at 10 height steps over the ground, then a spin of 2000 units in

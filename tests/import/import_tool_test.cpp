@@ -111,8 +111,9 @@ TEST(ImportTool, PngsFromOtherToolsBecomeASceneTheDemoLoadsAndFlies) {
                  dir.path);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(contains(run.out, "16-bit grey PNG, 1024 x 1024; scaled to 256 x 256 from 1024 x "
-                                  "1024 (area averaging); 16-bit heights rounded to 8 bits (v / 257)"))
+    EXPECT_TRUE(contains(run.out,
+                         "16-bit grey PNG, 1024 x 1024; scaled to 256 x 256 from 1024 x "
+                         "1024 (area averaging); 16-bit heights rounded to 8 bits (v / 257)"))
         << run.out;
     EXPECT_TRUE(contains(run.out, "scaled to 256 x 256 from 768 x 512")) << run.out;
     EXPECT_TRUE(contains(run.out, "scaled to 512 x 256 from 1024 x 300")) << run.out;
@@ -174,7 +175,7 @@ TEST(ImportTool, PngsFromOtherToolsBecomeASceneTheDemoLoadsAndFlies) {
     }
     EXPECT_LE(seam / (256.0 * 3.0), 3.0);
 
-    std::vector<std::uint8_t> heights(scene.height.pixels, scene.height.pixels + map_cells);
+    std::vector<std::uint8_t> heights(scene.height.pixels, scene.height.pixels + map_cell_count);
     const importtest::Measured flown = importtest::measure_flight(heights, scene.path);
     EXPECT_EQ(flown.last_ms, 45000u);
     EXPECT_GE(flown.least_margin, 2 * (2 << 16));

@@ -68,7 +68,7 @@ std::vector<std::uint8_t> imported_heights(const Landscape& landscape, const std
     if (!write_bytes(path, png_bytes(spec)) || !read_picture(path, picture, reason)) {
         return {};
     }
-    Plane plane = scale_channel(picture, Channel::luminance, map_size, map_size, RowEdge::wrap);
+    Plane plane = scale_channel(picture, Channel::luminance, map_side, map_side, RowEdge::wrap);
     if (landscape.tile) {
         blend_seam(plane, Seam::left_right, 24);
         blend_seam(plane, Seam::top_bottom, 24);

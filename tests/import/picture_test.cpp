@@ -95,9 +95,9 @@ void import_cells(const SourcePicture& picture, std::vector<std::uint8_t>& heigh
     const Plane r = scale_channel(picture, Channel::red, 256, 256, RowEdge::wrap);
     const Plane g = scale_channel(picture, Channel::green, 256, 256, RowEdge::wrap);
     const Plane b = scale_channel(picture, Channel::blue, 256, 256, RowEdge::wrap);
-    heights.resize(map_cells);
-    colours.resize(map_cells);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(map_cells); ++i) {
+    heights.resize(map_cell_count);
+    colours.resize(map_cell_count);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(map_cell_count); ++i) {
         heights[i] = byte_from_16(h.values[i]);
         colours[i] = {byte_from_16(r.values[i]), byte_from_16(g.values[i]),
                       byte_from_16(b.values[i])};

@@ -43,8 +43,8 @@ static int map_at(const std::vector<std::uint8_t>& map, int x, int y) {
 SeamStep seam_step(const std::vector<std::uint8_t>& map, Seam seam) {
     double across = 0.0;
     double inside = 0.0;
-    for (int i = 0; i < map_size; ++i) {
-        for (int j = 0; j + 1 < map_size; ++j) {
+    for (int i = 0; i < map_side; ++i) {
+        for (int j = 0; j + 1 < map_side; ++j) {
             inside += seam == Seam::left_right
                           ? std::abs(map_at(map, j + 1, i) - map_at(map, j, i))
                           : std::abs(map_at(map, i, j + 1) - map_at(map, i, j));
@@ -52,7 +52,7 @@ SeamStep seam_step(const std::vector<std::uint8_t>& map, Seam seam) {
         across += seam == Seam::left_right ? std::abs(map_at(map, 0, i) - map_at(map, 255, i))
                                            : std::abs(map_at(map, i, 0) - map_at(map, i, 255));
     }
-    return {across / map_size, inside / (map_size * (map_size - 1.0))};
+    return {across / map_side, inside / (map_side * (map_side - 1.0))};
 }
 
 // A step across the seam of more than a few times the usual step, and more

@@ -53,9 +53,9 @@ bool write_scene_folder(const std::string& dir, const ImportedScene& scene, bool
     const std::string keys = encode_keys(imported_colour_name, imported_height_name, scene.path);
     AtomicFolder folder;
     return atomic_folder_begin(folder, dir, reason) &&
-           write_picture(folder, imported_colour_name, map_size, map_size, scene.colour_cells,
+           write_picture(folder, imported_colour_name, map_side, map_side, scene.colour_cells,
                          scene.colour_palette, reason) &&
-           write_picture(folder, imported_height_name, map_size, map_size, scene.heights, grey,
+           write_picture(folder, imported_height_name, map_side, map_side, scene.heights, grey,
                          reason) &&
            write_picture(folder, sky_name, sky_width, sky_rows, scene.sky_pixels, scene.sky_palette,
                          reason) &&

@@ -185,7 +185,7 @@ static std::vector<std::uint8_t> luminance_bytes(const std::vector<Rgb>& colours
 
 static void make_heights(const ImportOptions& options, const SourcePicture& picture,
                          ImportedScene& scene) {
-    Plane plane = scale_channel(picture, Channel::luminance, map_size, map_size, RowEdge::wrap);
+    Plane plane = scale_channel(picture, Channel::luminance, map_side, map_side, RowEdge::wrap);
     if (options.tile) {
         blend_both_seams(plane);
     }
@@ -197,7 +197,7 @@ static void make_heights(const ImportOptions& options, const SourcePicture& pict
     if (picture.bits == 16) {
         how += "; 16-bit heights rounded to 8 bits (v / 257)";
     }
-    say_picture("height map", options.height, picture, how, map_size, map_size);
+    say_picture("height map", options.height, picture, how, map_side, map_side);
     if (!options.tile) {
         warn_seams("height map", scene.heights);
     }
@@ -206,7 +206,7 @@ static void make_heights(const ImportOptions& options, const SourcePicture& pict
 static void make_colours(const ImportOptions& options, const SourcePicture& picture,
                          ImportedScene& scene) {
     const std::vector<Rgb> colours =
-        scaled_colours(picture, map_size, map_size, RowEdge::wrap, options.tile);
+        scaled_colours(picture, map_side, map_side, RowEdge::wrap, options.tile);
     quantise(colours, scene.colour_cells, scene.colour_palette);
     std::vector<Rgb> shown(colours.size());
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -215,7 +215,7 @@ static void make_colours(const ImportOptions& options, const SourcePicture& pict
     char error[96];
     std::snprintf(error, sizeof error, "; 256 colours, a mean error of %.2f per channel",
                   mean_channel_error(colours, shown));
-    say_picture("colour map", options.colour, picture, error, map_size, map_size);
+    say_picture("colour map", options.colour, picture, error, map_side, map_side);
     if (!options.tile) {
         warn_seams("colour map", luminance_bytes(colours));
     }
