@@ -12,6 +12,12 @@
 
 #include "spline/conversions.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::int32_t xpos = start_xpos;
 std::int32_t ypos = start_ypos;
 std::int32_t zpos = start_zpos;
@@ -23,6 +29,7 @@ static constexpr std::int32_t sky_pitch = sky_width;
 static constexpr std::uint32_t rise_per_row = 1536;
 static constexpr std::int32_t ray_reach = 256 * 1536;
 static constexpr std::uint16_t white = 0xFFFF;
+static constexpr std::int32_t ray_steps_per_column = 256;
 
 static std::int32_t as_signed(std::uint32_t value) {
     return static_cast<std::int32_t>(value);
@@ -56,6 +63,22 @@ void Lenkung(std::int32_t t) {
     neigung = int32_from_float(values[4]);
 }
 
+// One screen row of sky: screen column c shows sky column (x0 + c) & 511,
+// that is one run up to the picture's right edge and one from its left.
+static void sky_row(std::uint16_t* line, const std::uint8_t* skyrow, const std::uint16_t* palette,
+                    std::uint32_t x0) {
+    const std::uint32_t width = static_cast<std::uint32_t>(frame_width);
+    const std::uint32_t to_edge = static_cast<std::uint32_t>(sky_pitch) - x0;
+    const std::uint32_t first = to_edge < width ? to_edge : width;
+    const std::uint8_t* run = skyrow + x0;
+    for (std::uint32_t c = 0; c < first; ++c) {
+        line[c] = palette[run[c]];
+    }
+    for (std::uint32_t c = first; c < width; ++c) {
+        line[c] = palette[skyrow[c - first]];
+    }
+}
+
 void ZeichneHimmel(std::int32_t horizon) {
     std::int32_t rows = as_signed(as_unsigned(horizon) - as_unsigned(band_rows));
     if (rows >= frame_height) {
@@ -68,17 +91,15 @@ void ZeichneHimmel(std::int32_t horizon) {
     const auto* palette = static_cast<const std::uint16_t*>(skymapbmp.palette);
     for (std::int32_t r = 0; r < rows; ++r) {
         // Sky row 254 lands directly above the band.
-        const std::uint8_t* skyrow = sky + (255 - rows + r) * sky_pitch;
-        std::uint16_t* line = screen + r * frame_width;
-        for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(frame_width); ++c) {
-            line[c] = palette[skyrow[(x0 + c) & 511u]];
-        }
+        sky_row(screen + r * frame_width, sky + (255 - rows + r) * sky_pitch, palette, x0);
     }
     const std::int32_t band_end = rows + band_rows < frame_height ? rows + band_rows : frame_height;
     for (std::int32_t i = rows * frame_width; i < band_end * frame_width; ++i) {
         screen[i] = white;
     }
 }
+
+std::uint32_t ray_steps = 0;
 
 void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std::int32_t ystep) {
     std::int32_t p = (frame_height - 1) * frame_width + column;
@@ -102,6 +123,7 @@ void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std:
                 slope += rise_per_row;
                 z += as_unsigned(d);
                 if (p < frame_width) {
+                    ray_steps += as_unsigned(s) + 1u;
                     return; // the column's top pixel is written
                 }
                 p -= frame_width;
@@ -109,7 +131,228 @@ void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std:
         }
         ++s;
     }
+    ray_steps += ray_steps_per_column;
 }
+
+// The per-column ray directions of the frame: cosine and sine of the
+// column's angle, 8.24.
+static void column_steps(std::int32_t (&xsteps)[frame_width], std::int32_t (&ysteps)[frame_width]) {
+    for (std::int32_t i = 0; i < frame_width; ++i) {
+        const std::uint32_t a = as_unsigned(column_angle(i)) + as_unsigned(drehwinkel);
+        xsteps[i] = as_signed(as_unsigned(sintab[(a + 1024u) & 4095u]) << 8);
+        ysteps[i] = as_signed(as_unsigned(sintab[a & 4095u]) << 8);
+    }
+}
+
+#if defined(__SSE2__)
+
+// ---- Eight columns at once ------------------------------------------------------
+//
+// castray spends most of its time on unpredictable branches: whether a
+// sample covers the next row, and how many rows it covers. Neighbouring
+// columns see nearly the same terrain at the same distance, so marching
+// eight of them in step, one per SSE2 lane, shares those decisions: a
+// step is taken once for all eight, and a step in which any lane's sample
+// covers a row writes one row in every such lane per pass until none is
+// covered. Each lane does exactly castray's integer arithmetic, wrapping
+// in 32 bits, so every pixel is the one castray would write.
+//
+// The lanes write into a small row buffer instead of the frame: a lane may
+// write its next row without a hit (that row is either written again by
+// the lane's next hit or lies above its finished column, which is never
+// copied), so no pass needs a per-lane branch. The finished columns are
+// then copied into the frame.
+
+static constexpr int group_columns = 8;
+static_assert(frame_width % group_columns == 0);
+
+// The lane helpers are called twice per pass; they must be inlined for the
+// quads to stay in registers.
+#define KORVENT_LANES [[gnu::always_inline]] inline static
+
+// Four of the group's columns, castray's ray state lane by lane.
+struct RayQuad {
+    __m128i xstep, ystep; // per column, 8.24
+    __m128i rx, ry;       // ray positions, 8.24, wrapping
+    __m128i z, slope;     // altitude of the next row's line of sight, its rise per step
+    __m128i row1;         // the next row to write plus one; 0 once the column is complete
+    __m128i height;       // this step's terrain altitude under each lane
+    __m128i hit;          // all ones in lanes whose sample covers their next row
+    __m128i cells;        // this step's map cell under each lane
+    __m128i steps;        // the step that completed the column, 0 while it is not complete
+};
+
+KORVENT_LANES __m128i lanes_load(const std::int32_t* values) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+}
+
+KORVENT_LANES void quad_start(RayQuad& q, const std::int32_t* xsteps, const std::int32_t* ysteps,
+                              std::uint32_t slope) {
+    q.xstep = lanes_load(xsteps);
+    q.ystep = lanes_load(ysteps);
+    q.rx = _mm_set1_epi32(as_signed(as_unsigned(xpos) << 8));
+    q.ry = _mm_set1_epi32(as_signed(as_unsigned(ypos) << 8));
+    q.z = _mm_set1_epi32(zpos);
+    q.slope = _mm_set1_epi32(as_signed(slope));
+    q.row1 = _mm_set1_epi32(frame_height);
+    q.height = _mm_setzero_si128();
+    q.hit = _mm_setzero_si128();
+    q.steps = _mm_setzero_si128();
+}
+
+KORVENT_LANES int lanes_mask(__m128i lanes) {
+    return _mm_movemask_ps(_mm_castsi128_ps(lanes));
+}
+
+// One ray step in every lane; returns the lanes whose sample covers their
+// next row (bit per lane). Finished lanes keep stepping but never hit.
+KORVENT_LANES int quad_step(RayQuad& q, const std::uint8_t* heights) {
+    q.rx = _mm_add_epi32(q.rx, q.xstep);
+    q.ry = _mm_add_epi32(q.ry, q.ystep);
+    q.z = _mm_add_epi32(q.z, q.slope);
+    const __m128i row = _mm_and_si128(_mm_srli_epi32(q.ry, 16), _mm_set1_epi32(0xFF00));
+    const __m128i cells = _mm_or_si128(row, _mm_srli_epi32(q.rx, 24));
+    // Cells are below 65536: the low half of each 32-bit lane holds one.
+    q.cells = cells;
+    __m128i h = _mm_cvtsi32_si128(heights[_mm_cvtsi128_si32(cells)]);
+    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(cells, 2)], 2);
+    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(cells, 4)], 4);
+    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(cells, 6)], 6);
+    q.height = _mm_slli_epi32(h, 17);
+    const __m128i active = _mm_cmpgt_epi32(q.row1, _mm_setzero_si128());
+    q.hit = _mm_and_si128(_mm_cmpgt_epi32(q.height, q.z), active);
+    return lanes_mask(q.hit);
+}
+
+// One pass of a covering step: each hit lane writes its next row and moves
+// up, as castray's inner loop does; returns the lanes still covered.
+KORVENT_LANES int quad_write(RayQuad& q, std::uint16_t* rows, const std::uint16_t (&colour)[4],
+                             __m128i d) {
+    rows[_mm_cvtsi128_si32(q.row1) * group_columns + 0] = colour[0];
+    rows[_mm_extract_epi16(q.row1, 2) * group_columns + 1] = colour[1];
+    rows[_mm_extract_epi16(q.row1, 4) * group_columns + 2] = colour[2];
+    rows[_mm_extract_epi16(q.row1, 6) * group_columns + 3] = colour[3];
+    q.slope = _mm_add_epi32(q.slope,
+                            _mm_and_si128(q.hit, _mm_set1_epi32(static_cast<int>(rise_per_row))));
+    q.z = _mm_add_epi32(q.z, _mm_and_si128(q.hit, d));
+    q.row1 = _mm_add_epi32(q.row1, q.hit); // minus one where hit
+    const __m128i active = _mm_cmpgt_epi32(q.row1, _mm_setzero_si128());
+    q.hit = _mm_and_si128(_mm_cmpgt_epi32(q.height, q.z), active);
+    return lanes_mask(q.hit);
+}
+
+KORVENT_LANES void quad_colours(const RayQuad& q, const std::int32_t* fog_level,
+                                std::uint16_t (&colour)[4]) {
+    const std::uint8_t* colours = colormap8;
+    colour[0] = static_cast<std::uint16_t>(fog_level[colours[_mm_cvtsi128_si32(q.cells)] * 32]);
+    colour[1] = static_cast<std::uint16_t>(fog_level[colours[_mm_extract_epi16(q.cells, 2)] * 32]);
+    colour[2] = static_cast<std::uint16_t>(fog_level[colours[_mm_extract_epi16(q.cells, 4)] * 32]);
+    colour[3] = static_cast<std::uint16_t>(fog_level[colours[_mm_extract_epi16(q.cells, 6)] * 32]);
+}
+
+// After a covering step s: lanes whose column it completed took s + 1 steps.
+KORVENT_LANES void quad_count_finished(RayQuad& q, __m128i active_before, std::int32_t s) {
+    const __m128i active = _mm_cmpgt_epi32(q.row1, _mm_setzero_si128());
+    const __m128i finished_now = _mm_andnot_si128(active, active_before);
+    q.steps = _mm_or_si128(q.steps, _mm_and_si128(finished_now, _mm_set1_epi32(s + 1)));
+}
+
+KORVENT_LANES __m128i quad_active(const RayQuad& q) {
+    return _mm_cmpgt_epi32(q.row1, _mm_setzero_si128());
+}
+
+// Copies the group's finished columns from the row buffer into the frame:
+// column c + lane gets rows tops[lane] .. 239.
+static void group_copy(std::int32_t c, const std::uint16_t* rows,
+                       const std::int32_t (&tops)[group_columns]) {
+    std::int32_t lowest = tops[0];
+    std::int32_t highest = tops[0];
+    for (std::int32_t top : tops) {
+        lowest = top < lowest ? top : lowest;
+        highest = top > highest ? top : highest;
+    }
+    std::uint16_t* out = screen + c;
+    for (std::int32_t y = frame_height - 1; y >= highest; --y) {
+        std::memcpy(out + y * frame_width, rows + (y + 1) * group_columns,
+                    group_columns * sizeof(std::uint16_t));
+    }
+    for (std::int32_t y = highest - 1; y >= lowest; --y) {
+        for (int lane = 0; lane < group_columns; ++lane) {
+            if (y >= tops[lane]) {
+                out[y * frame_width + lane] = rows[(y + 1) * group_columns + lane];
+            }
+        }
+    }
+}
+
+// Columns c .. c + 7, as castray draws each of them.
+static void castray_group(std::int32_t c, const std::int32_t* xsteps, const std::int32_t* ysteps,
+                          std::int32_t horizon) {
+    // Row y of lane l at (y + 1) * 8 + l: row -1 takes the writes of finished lanes.
+    alignas(16) std::uint16_t rows[(frame_height + 1) * group_columns];
+    const std::uint32_t slope = (as_unsigned(horizon) - 239u) * rise_per_row;
+    RayQuad left;
+    RayQuad right;
+    quad_start(left, xsteps, ysteps, slope);
+    quad_start(right, xsteps + 4, ysteps + 4, slope);
+    const std::uint8_t* heights = heightmap;
+    __m128i d = _mm_setzero_si128();
+    for (std::int32_t s = 0; s < ray_steps_per_column; ++s) {
+        d = _mm_add_epi32(d, _mm_set1_epi32(static_cast<int>(rise_per_row)));
+        int covered = quad_step(left, heights) | quad_step(right, heights) << 4;
+        if (covered == 0) {
+            continue;
+        }
+        const std::int32_t* fog_level = &fogtable[0][0] + (s >> 3);
+        std::uint16_t left_colour[4];
+        std::uint16_t right_colour[4];
+        quad_colours(left, fog_level, left_colour);
+        quad_colours(right, fog_level, right_colour);
+        const __m128i left_active = quad_active(left);
+        const __m128i right_active = quad_active(right);
+        do {
+            covered = quad_write(left, rows, left_colour, d) |
+                      quad_write(right, rows + 4, right_colour, d) << 4;
+        } while (covered != 0);
+        quad_count_finished(left, left_active, s);
+        quad_count_finished(right, right_active, s);
+        if ((lanes_mask(quad_active(left)) | lanes_mask(quad_active(right))) == 0) {
+            break; // all eight columns complete
+        }
+    }
+    std::int32_t tops[group_columns];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tops), left.row1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tops + 4), right.row1);
+    group_copy(c, rows, tops);
+    std::int32_t steps[group_columns];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps), left.steps);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + 4), right.steps);
+    for (std::int32_t lane_steps : steps) {
+        ray_steps += as_unsigned(lane_steps == 0 ? ray_steps_per_column : lane_steps);
+    }
+}
+
+static void draw_terrain() {
+    std::int32_t xsteps[frame_width];
+    std::int32_t ysteps[frame_width];
+    column_steps(xsteps, ysteps);
+    for (std::int32_t c = 0; c < frame_width; c += group_columns) {
+        castray_group(c, xsteps + c, ysteps + c, neigung);
+    }
+}
+
+#else
+
+static void draw_terrain() {
+    std::int32_t xsteps[frame_width];
+    std::int32_t ysteps[frame_width];
+    column_steps(xsteps, ysteps);
+    for (std::int32_t i = 0; i < frame_width; ++i) {
+        castray(i, neigung, xsteps[i], ysteps[i]);
+    }
+}
+
+#endif
 
 void ZeichneVoxel(float t) {
     Lenkung(int32_from_float(t));
@@ -118,10 +361,6 @@ void ZeichneVoxel(float t) {
 
 void draw_frame_at_camera() {
     ZeichneHimmel(sky_horizon_row(neigung, zpos));
-    for (std::int32_t i = 0; i < frame_width; ++i) {
-        const std::uint32_t a = as_unsigned(column_angle(i)) + as_unsigned(drehwinkel);
-        const std::uint32_t cosine = as_unsigned(sintab[(a + 1024u) & 4095u]);
-        const std::uint32_t sine = as_unsigned(sintab[a & 4095u]);
-        castray(i, neigung, as_signed(cosine << 8), as_signed(sine << 8));
-    }
+    ray_steps = 0;
+    draw_terrain();
 }

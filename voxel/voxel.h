@@ -60,6 +60,12 @@ void Lenkung(std::int32_t t);
 void ZeichneHimmel(std::int32_t horizon);
 void castray(std::int32_t column, std::int32_t horizon, std::int32_t xstep, std::int32_t ystep);
 
+// Ray steps taken by the frame's columns: ZeichneVoxel sets it to 0 and
+// counts every column's steps (at most 256 each, fewer when the column is
+// filled to row 0 early); castray adds its own column's. For korvent-tool
+// bench; nothing in the frame depends on it.
+extern std::uint32_t ray_steps;
+
 // The pieces of a frame's geometry, as ZeichneVoxel uses them.
 // Heading offset of a screen column: 682 * (160 - column) / 320, truncated
 // toward zero (+341 at column 0, 0 at column 160, -338 at column 319).
