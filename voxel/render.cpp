@@ -262,13 +262,12 @@ KORVENT_LANES __m128i quad_active(const RayQuad& q) {
 }
 
 // Copies the group's finished columns from the row buffer into the frame:
-// column c + lane gets rows tops[lane] .. 239.
+// column c + lane gets rows tops[lane] .. 239, whole rows of eight where
+// every lane has them.
 static void group_copy(std::int32_t c, const std::uint16_t* rows,
                        const std::int32_t (&tops)[group_columns]) {
-    std::int32_t lowest = tops[0];
     std::int32_t highest = tops[0];
     for (std::int32_t top : tops) {
-        lowest = top < lowest ? top : lowest;
         highest = top > highest ? top : highest;
     }
     std::uint16_t* out = screen + c;
@@ -276,11 +275,9 @@ static void group_copy(std::int32_t c, const std::uint16_t* rows,
         std::memcpy(out + y * frame_width, rows + (y + 1) * group_columns,
                     group_columns * sizeof(std::uint16_t));
     }
-    for (std::int32_t y = highest - 1; y >= lowest; --y) {
-        for (int lane = 0; lane < group_columns; ++lane) {
-            if (y >= tops[lane]) {
-                out[y * frame_width + lane] = rows[(y + 1) * group_columns + lane];
-            }
+    for (int lane = 0; lane < group_columns; ++lane) {
+        for (std::int32_t y = tops[lane]; y < highest; ++y) {
+            out[y * frame_width + lane] = rows[(y + 1) * group_columns + lane];
         }
     }
 }
