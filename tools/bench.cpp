@@ -1,6 +1,8 @@
 // korvent-tool bench: how fast frames are drawn headless along the flight,
-// and how fast the camera alone is sampled. Each figure is the median of
-// several timed runs, so that one disturbed run does not move it.
+// how many ray steps a frame takes and what one costs, and how fast the
+// camera alone is sampled. Each figure is the median of several timed runs,
+// so that one disturbed run does not move it. --json prints the same
+// figures as one JSON object for scripts.
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
@@ -36,6 +38,16 @@ struct RunRate {
     long long count;
 };
 
+// The ray steps of one frame at each flight point; the same in every run.
+static double steps_per_frame(const float (&times)[flight_points]) {
+    double steps = 0.0;
+    for (float t : times) {
+        ZeichneVoxel(t);
+        steps += ray_steps;
+    }
+    return steps / flight_points;
+}
+
 static RunRate frame_run(const float (&times)[flight_points], double seconds) {
     const bench_clock::time_point start = bench_clock::now();
     long long frames = 0;
@@ -62,6 +74,26 @@ static RunRate camera_run(const float (&times)[flight_points], double seconds) {
     return RunRate{static_cast<double>(samples) / elapsed, samples};
 }
 
+// The text as a JSON string's contents: quotes, backslashes and control
+// characters escaped.
+static std::string json_escaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            escaped += '\\';
+            escaped += c;
+        } else if (byte < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", byte);
+            escaped += code;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 static double median_rate(RunRate (&rates)[bench_runs]) {
     std::sort(rates, rates + bench_runs,
               [](const RunRate& a, const RunRate& b) { return a.per_second < b.per_second; });
@@ -73,6 +105,7 @@ static const OptionSpec bench_options[] = {
     {"seconds", "S",
      "the whole time it takes in seconds, half for frames\n"
      "and half for the camera (default 5, at most 3600)"},
+    {"json", nullptr, "print the figures as one JSON object"},
 };
 
 const OptionCommand bench_command = {
@@ -81,8 +114,9 @@ const OptionCommand bench_command = {
     .options = bench_options,
     .option_count = std::size(bench_options),
     .description = "Draws frames headless at times spread over the whole flight and prints\n"
-                   "frames per second and microseconds per frame, then the same for the\n"
-                   "camera sampling alone; each figure is the median of 5 runs.\n",
+                   "frames per second and microseconds per frame, the ray steps a frame\n"
+                   "takes and nanoseconds per ray step, then the rate of the camera\n"
+                   "sampling alone; each figure is the median of 5 runs.\n",
 };
 
 int tool_bench(int argc, char** argv) {
@@ -115,11 +149,26 @@ int tool_bench(int argc, char** argv) {
     }
     const double fps = median_rate(frames);
     const double sps = median_rate(samples);
+    const double steps = steps_per_frame(times);
+    const double ns_per_step = steps > 0.0 ? 1e9 / fps / steps : 0.0;
+    const double flight_ms = static_cast<double>(times[flight_points - 1]);
+    if (option_given(options, "json")) {
+        std::printf("{\"scene\": \"%s\", \"keys\": %u, \"flight_ms\": %.0f, "
+                    "\"frames_per_second\": %.1f, \"microseconds_per_frame\": %.2f, "
+                    "\"ray_steps_per_frame\": %.0f, \"nanoseconds_per_ray_step\": %.3f, "
+                    "\"camera_samples_per_second\": %.0f, \"microseconds_per_sample\": %.4f, "
+                    "\"runs\": %d, \"seconds_per_run\": %.3f}\n",
+                    json_escaped(entered).c_str(), spline->numkeys, flight_ms, fps, 1e6 / fps,
+                    steps, ns_per_step, sps, 1e6 / sps, bench_runs, per_run);
+        return 0;
+    }
     std::printf("scene \"%s\": %u keys, flight of %.0f ms\n", entered.c_str(), spline->numkeys,
-                static_cast<double>(times[flight_points - 1]));
+                flight_ms);
     std::printf("frames: %.1f frames per second, %.1f microseconds per frame (median of %d runs "
                 "of %.2f s)\n",
                 fps, 1e6 / fps, bench_runs, per_run);
+    std::printf("rays: %.0f ray steps per frame, %.2f nanoseconds per ray step\n", steps,
+                ns_per_step);
     std::printf("camera: %.0f samples per second, %.4f microseconds per sample (median of %d "
                 "runs of %.2f s)\n",
                 sps, 1e6 / sps, bench_runs, per_run);

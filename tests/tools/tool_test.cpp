@@ -290,16 +290,38 @@ TEST_F(Tool, BenchPrintsRatesForFramesAndCamera) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "frames per second")) << run.out;
     EXPECT_TRUE(contains(run.out, "microseconds per frame")) << run.out;
+    EXPECT_TRUE(contains(run.out, "ray steps per frame")) << run.out;
+    EXPECT_TRUE(contains(run.out, "nanoseconds per ray step")) << run.out;
     EXPECT_TRUE(contains(run.out, "samples per second")) << run.out;
+}
+
+// A frame takes at most 256 ray steps per column, fewer where a column is
+// filled to row 0 early.
+TEST_F(Tool, BenchJsonHoldsTheFiguresAndAPossibleRayStepCount) {
+    const ToolRun run =
+        tool({"bench", "--scene", scene.path, "--seconds", "0.2", "--json"}, out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.front(), '{') << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - 2), "}\n") << run.out;
+    for (const char* key : {"\"frames_per_second\": ", "\"microseconds_per_frame\": ",
+                            "\"nanoseconds_per_ray_step\": ", "\"camera_samples_per_second\": "}) {
+        EXPECT_TRUE(contains(run.out, key)) << key << " in " << run.out;
+    }
+    const std::size_t at = run.out.find("\"ray_steps_per_frame\": ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const long steps = std::strtol(run.out.c_str() + at + 23, nullptr, 10);
+    EXPECT_GT(steps, 0);
+    EXPECT_LE(steps, 320 * 256);
 }
 
 TEST_F(Tool, HelpListsEveryCommandWithItsUsage) {
     const ToolRun run = tool({"--help"}, out.path);
     EXPECT_EQ(run.code, 0);
-    for (const char* usage :
-         {"render [--scene DIR] [--format png|raw] [--out PATTERN] TIME...",
-          "camera [--scene DIR] TIME...", "check [--scene DIR]",
-          "bench [--scene DIR] [--seconds S]", "gen [--seed N] [--out DIR] [--duration SECONDS]"}) {
+    for (const char* usage : {"render [--scene DIR] [--format png|raw] [--out PATTERN] TIME...",
+                              "camera [--scene DIR] TIME...", "check [--scene DIR]",
+                              "bench [--scene DIR] [--seconds S] [--json]",
+                              "gen [--seed N] [--out DIR] [--duration SECONDS]"}) {
         EXPECT_TRUE(contains(run.out, usage)) << usage;
     }
 }
@@ -418,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandHelp{"render", {"scene", "format", "out", "help", "version"}, {"seconds", "seed"}},
         CommandHelp{"camera", {"scene", "help"}, {"format", "out", "seconds"}},
         CommandHelp{"check", {"scene", "help"}, {"format", "seconds", "seed"}},
-        CommandHelp{"bench", {"scene", "seconds", "help"}, {"format", "seed"}},
+        CommandHelp{"bench", {"scene", "seconds", "json", "help"}, {"format", "seed"}},
         CommandHelp{"gen", {"seed", "out", "duration", "help"}, {"scene", "format"}}),
     [](const ::testing::TestParamInfo<CommandHelp>& c) { return std::string(c.param.command); });
 
