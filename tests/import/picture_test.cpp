@@ -378,6 +378,7 @@ TEST(ImportPicture, BrokenFilesAreRefusedWithTheReason) {
         {"empty", {}, "empty file"},
         {"too small", noise_png(8, 8), "too small: 8 x 8, needs at least 16 x 16"},
         {"too small on one side", noise_png(300, 10), "too small: 300 x 10"},
+        {"too large", noise_png(20000, 16), "too large: 20000 x 16, at most 16384 a side"},
         {"BMP cut in its rows",
          cut(testsupport::bmp_bytes(testsupport::picture_8bit(
                  64, 64, [](std::int32_t, std::int32_t) { return std::uint8_t{9}; },
@@ -399,4 +400,74 @@ TEST(ImportPicture, BrokenFilesAreRefusedWithTheReason) {
     std::string reason;
     EXPECT_FALSE(read_picture(dir.file("missing.png"), picture, reason));
     EXPECT_EQ(reason, "unreadable (cannot open it)");
+}
+
+namespace {
+
+// A small xorshift generator, so the damaged files are the same each run.
+std::uint32_t next_random(std::uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+} // namespace
+
+TEST(ImportPicture, DamagedFilesAreReadOrRefusedNeverMisread) {
+    TempDir dir;
+    const auto grey = testsupport::grey_palette();
+    const std::vector<std::uint8_t> originals[] = {
+        noise_png(40, 24),
+        png_bytes(spec(
+            PNG_COLOR_TYPE_GRAY, 16, [](int x, int y, int) { return g16(x, y); }, 20, 30)),
+        testsupport::bmp_bytes(testsupport::picture_8bit(
+            32, 20, [](std::int32_t x, std::int32_t y) { return static_cast<std::uint8_t>(x * y); },
+            grey)),
+        importtest::bmp_with_header(
+            testsupport::picture_8bit(
+                20, 20, [](std::int32_t x, std::int32_t) { return static_cast<std::uint8_t>(x); },
+                grey),
+            124),
+    };
+    std::uint32_t state = 0x9E3779B9u;
+    int refused = 0;
+    int read = 0;
+    for (const std::vector<std::uint8_t>& original : originals) {
+        for (int round = 0; round < 150; ++round) {
+            std::vector<std::uint8_t> bytes = original;
+            // A few bytes changed anywhere, the header often among them, and
+            // now and then the file cut.
+            const int changes = 1 + static_cast<int>(next_random(state) % 4);
+            for (int k = 0; k < changes; ++k) {
+                const std::size_t at =
+                    next_random(state) %
+                    (k == 0 ? std::min<std::size_t>(bytes.size(), 80) : bytes.size());
+                bytes[at] = static_cast<std::uint8_t>(next_random(state));
+            }
+            if (next_random(state) % 5 == 0) {
+                bytes.resize(next_random(state) % bytes.size());
+            }
+            const std::string path = dir.file("damaged");
+            ASSERT_TRUE(importtest::write_bytes(path, bytes));
+            SourcePicture picture;
+            std::string reason;
+            if (read_picture(path, picture, reason)) {
+                ++read;
+                // What was read is a whole picture of a size it accepts.
+                EXPECT_GE(picture.width, least_picture_side);
+                EXPECT_GE(picture.height, least_picture_side);
+                EXPECT_EQ(picture.data.size(), static_cast<std::size_t>(picture.width) *
+                                                   picture.height * picture.channels *
+                                                   (picture.bits / 8));
+            } else {
+                ++refused;
+                EXPECT_FALSE(reason.empty());
+            }
+        }
+    }
+    // Both outcomes occur: the damage is neither always fatal nor always
+    // harmless.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(read, 0);
 }

@@ -131,8 +131,6 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
         return false;
     }
     png_set_read_fn(png, &input, read_bytes);
-    // Our own limits decide the size; libpng's are only a backstop.
-    png_set_user_limits(png, most_picture_side, most_picture_side);
     PngShape shape{};
     bool ok = read_shape(png, info, &shape);
     if (!ok) {
