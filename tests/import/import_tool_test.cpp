@@ -23,7 +23,7 @@ namespace {
 
 using importtest::contains;
 using importtest::folder_names;
-using importtest::PngSpec;
+using importtest::PngPicture;
 using importtest::run_tool;
 using testsupport::TempDir;
 
@@ -44,13 +44,13 @@ int sky_sample(int x, int y, int c) {
 
 bool write_png(const std::string& path, int width, int height, int colour_type, int depth,
                std::function<int(int, int, int)> sample) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colour_type = colour_type;
-    spec.bit_depth = depth;
-    spec.sample = std::move(sample);
-    return importtest::write_bytes(path, importtest::png_bytes(spec));
+    PngPicture layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colour_type = colour_type;
+    layout.bit_depth = depth;
+    layout.sample = std::move(sample);
+    return importtest::write_bytes(path, importtest::png_bytes(layout));
 }
 
 struct LoadedScene {
@@ -185,11 +185,11 @@ TEST(ImportTool, PngsFromOtherToolsBecomeASceneTheDemoLoadsAndFlies) {
 TEST(ImportTool, BrokenInputIsRefusedInOneLineAndLeavesNothing) {
     TempDir dir;
     ASSERT_TRUE(write_png(dir.file("texture.png"), 64, 64, PNG_COLOR_TYPE_RGB, 8, texture));
-    PngSpec spec;
-    spec.colour_type = PNG_COLOR_TYPE_GRAY;
-    spec.bit_depth = 16;
-    spec.sample = [](int x, int y, int) { return (x * 613 + y * 419) & 0xFFFF; };
-    std::vector<std::uint8_t> bytes = importtest::png_bytes(spec);
+    PngPicture layout;
+    layout.colour_type = PNG_COLOR_TYPE_GRAY;
+    layout.bit_depth = 16;
+    layout.sample = [](int x, int y, int) { return (x * 613 + y * 419) & 0xFFFF; };
+    std::vector<std::uint8_t> bytes = importtest::png_bytes(layout);
     bytes.resize(bytes.size() * 2 / 3);
     ASSERT_TRUE(importtest::write_bytes(dir.file("cut.png"), bytes));
     ASSERT_TRUE(importtest::write_bytes(dir.file("notes.png"), {'h', 'i', '\n'}));

@@ -56,16 +56,16 @@ std::vector<Landscape> landscapes() {
 }
 
 std::vector<std::uint8_t> imported_heights(const Landscape& landscape, const std::string& dir) {
-    PngSpec spec;
-    spec.width = landscape.width;
-    spec.height = landscape.height;
-    spec.colour_type = landscape.colour_type;
-    spec.bit_depth = landscape.bit_depth;
-    spec.sample = landscape.sample;
+    PngPicture layout;
+    layout.width = landscape.width;
+    layout.height = landscape.height;
+    layout.colour_type = landscape.colour_type;
+    layout.bit_depth = landscape.bit_depth;
+    layout.sample = landscape.sample;
     const std::string path = dir + "/landscape.png";
     SourcePicture picture;
     std::string reason;
-    if (!write_bytes(path, png_bytes(spec)) || !read_picture(path, picture, reason)) {
+    if (!write_bytes(path, png_bytes(layout)) || !read_picture(path, picture, reason)) {
         return {};
     }
     Plane plane = scale_channel(picture, Channel::luminance, map_side, map_side, RowEdge::wrap);

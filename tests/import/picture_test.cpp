@@ -15,7 +15,7 @@
 namespace {
 
 using importtest::png_bytes;
-using importtest::PngSpec;
+using importtest::PngPicture;
 using testsupport::TempDir;
 
 struct Cell {
@@ -25,7 +25,7 @@ struct Cell {
 
 struct InputCase {
     const char* name;
-    PngSpec spec;
+    PngPicture layout;
     std::function<Cell(int x, int y)> expected; // at map cell (x, y)
     int tolerance;                              // per height and channel
     const char* kind;
@@ -77,9 +77,9 @@ std::vector<std::array<std::uint8_t, 3>> test_palette(int count) {
     return palette;
 }
 
-PngSpec spec(int colour_type, int depth, std::function<int(int, int, int)> sample, int width = 256,
-             int height = 256) {
-    PngSpec s;
+PngPicture png_layout(int colour_type, int depth, std::function<int(int, int, int)> sample,
+                      int width = 256, int height = 256) {
+    PngPicture s;
     s.width = width;
     s.height = height;
     s.colour_type = colour_type;
@@ -109,17 +109,19 @@ std::vector<InputCase> input_cases() {
     const auto palette256 = test_palette(256);
     std::vector<InputCase> cases;
     cases.push_back({"8-bit grey",
-                     spec(PNG_COLOR_TYPE_GRAY, 8, [](int x, int y, int) { return g8(x, y); }),
+                     png_layout(PNG_COLOR_TYPE_GRAY, 8, [](int x, int y, int) { return g8(x, y); }),
                      [](int x, int y) { return grey_cell(g8(x, y)); }, 0, "8-bit grey PNG"});
-    cases.push_back({"16-bit grey, rounded to the nearest 8-bit value",
-                     spec(PNG_COLOR_TYPE_GRAY, 16, [](int x, int y, int) { return g16(x, y); }),
-                     [](int x, int y) { return grey_cell(to8(g16(x, y))); }, 0, "16-bit grey PNG"});
     cases.push_back(
-        {"1-bit grey",
-         spec(PNG_COLOR_TYPE_GRAY, 1, [](int x, int y, int) { return ((x >> 3) + (y >> 3)) & 1; }),
-         [](int x, int y) { return grey_cell(((x >> 3) + (y >> 3)) & 1 ? 255 : 0); }, 0,
-         "1-bit grey PNG"});
-    PngSpec four = spec(PNG_COLOR_TYPE_PALETTE, 4, [](int x, int y, int) { return (x + y) & 15; });
+        {"16-bit grey, rounded to the nearest 8-bit value",
+         png_layout(PNG_COLOR_TYPE_GRAY, 16, [](int x, int y, int) { return g16(x, y); }),
+         [](int x, int y) { return grey_cell(to8(g16(x, y))); }, 0, "16-bit grey PNG"});
+    cases.push_back({"1-bit grey",
+                     png_layout(PNG_COLOR_TYPE_GRAY, 1,
+                                [](int x, int y, int) { return ((x >> 3) + (y >> 3)) & 1; }),
+                     [](int x, int y) { return grey_cell(((x >> 3) + (y >> 3)) & 1 ? 255 : 0); }, 0,
+                     "1-bit grey PNG"});
+    PngPicture four =
+        png_layout(PNG_COLOR_TYPE_PALETTE, 4, [](int x, int y, int) { return (x + y) & 15; });
     four.palette = palette16;
     cases.push_back({"4-bit palette", four,
                      [palette16](int x, int y) {
@@ -127,8 +129,8 @@ std::vector<InputCase> input_cases() {
                          return colour_cell(e[0], e[1], e[2]);
                      },
                      0, "4-bit palette PNG"});
-    PngSpec eight =
-        spec(PNG_COLOR_TYPE_PALETTE, 8, [](int x, int y, int) { return noise(x, y, 1); });
+    PngPicture eight =
+        png_layout(PNG_COLOR_TYPE_PALETTE, 8, [](int x, int y, int) { return noise(x, y, 1); });
     eight.palette = palette256;
     cases.push_back({"8-bit palette", eight,
                      [palette256](int x, int y) {
@@ -136,24 +138,25 @@ std::vector<InputCase> input_cases() {
                          return colour_cell(e[0], e[1], e[2]);
                      },
                      0, "8-bit palette PNG"});
-    cases.push_back({"8-bit RGB, heights from luminance",
-                     spec(PNG_COLOR_TYPE_RGB, 8,
-                          [](int x, int y, int c) { return c == 0 ? x : (c == 1 ? y : 255 - x); }),
-                     [](int x, int y) { return colour_cell(x, y, 255 - x); }, 0, "8-bit RGB PNG"});
+    cases.push_back(
+        {"8-bit RGB, heights from luminance",
+         png_layout(PNG_COLOR_TYPE_RGB, 8,
+                    [](int x, int y, int c) { return c == 0 ? x : (c == 1 ? y : 255 - x); }),
+         [](int x, int y) { return colour_cell(x, y, 255 - x); }, 0, "8-bit RGB PNG"});
     cases.push_back(
         {"8-bit RGBA, alpha ignored",
-         spec(PNG_COLOR_TYPE_RGB_ALPHA, 8,
-              [](int x, int y, int c) { return c == 3 ? noise(x, y, 2) : noise(x, y, c); }),
+         png_layout(PNG_COLOR_TYPE_RGB_ALPHA, 8,
+                    [](int x, int y, int c) { return c == 3 ? noise(x, y, 2) : noise(x, y, c); }),
          [](int x, int y) { return colour_cell(noise(x, y, 0), noise(x, y, 1), noise(x, y, 2)); },
          0, "8-bit RGBA PNG"});
-    cases.push_back({"8-bit grey + alpha, alpha ignored",
-                     spec(PNG_COLOR_TYPE_GRAY_ALPHA, 8,
-                          [](int x, int y, int c) { return c == 0 ? g8(x, y) : noise(x, y, 3); }),
-                     [](int x, int y) { return grey_cell(g8(x, y)); }, 0,
-                     "8-bit grey + alpha PNG"});
+    cases.push_back(
+        {"8-bit grey + alpha, alpha ignored",
+         png_layout(PNG_COLOR_TYPE_GRAY_ALPHA, 8,
+                    [](int x, int y, int c) { return c == 0 ? g8(x, y) : noise(x, y, 3); }),
+         [](int x, int y) { return grey_cell(g8(x, y)); }, 0, "8-bit grey + alpha PNG"});
     cases.push_back(
         {"16-bit RGB",
-         spec(PNG_COLOR_TYPE_RGB, 16, [](int x, int y, int c) { return g16(x + c * 50, y); }),
+         png_layout(PNG_COLOR_TYPE_RGB, 16, [](int x, int y, int c) { return g16(x + c * 50, y); }),
          [](int x, int y) {
              const int r = to8(g16(x, y));
              const int g = to8(g16(x + 50, y));
@@ -165,15 +168,15 @@ std::vector<InputCase> input_cases() {
          0, "16-bit RGB PNG"});
     cases.push_back(
         {"16-bit RGBA",
-         spec(PNG_COLOR_TYPE_RGB_ALPHA, 16,
-              [](int x, int y, int c) { return c == 3 ? 1234 : g16(y, x + c); }),
+         png_layout(PNG_COLOR_TYPE_RGB_ALPHA, 16,
+                    [](int x, int y, int c) { return c == 3 ? 1234 : g16(y, x + c); }),
          [](int x, int y) {
              const int l = to8(luma(g16(y, x), g16(y, x + 1), g16(y, x + 2)));
              return Cell{l, rgb(to8(g16(y, x)), to8(g16(y, x + 1)), to8(g16(y, x + 2)))};
          },
          0, "16-bit RGBA PNG"});
-    PngSpec interlaced =
-        spec(PNG_COLOR_TYPE_RGB, 8, [](int x, int y, int c) { return noise(x, y, c + 4); });
+    PngPicture interlaced =
+        png_layout(PNG_COLOR_TYPE_RGB, 8, [](int x, int y, int c) { return noise(x, y, c + 4); });
     interlaced.interlaced = true;
     cases.push_back(
         {"interlaced RGB", interlaced,
@@ -181,7 +184,7 @@ std::vector<InputCase> input_cases() {
          0, "8-bit RGB PNG"});
     cases.push_back(
         {"16-bit grey 512 x 512, each cell the mean of 2 x 2",
-         spec(
+         png_layout(
              PNG_COLOR_TYPE_GRAY, 16, [](int x, int y, int) { return g16(x, y); }, 512, 512),
          [](int x, int y) {
              const int sum = g16(2 * x, 2 * y) + g16(2 * x + 1, 2 * y) + g16(2 * x, 2 * y + 1) +
@@ -191,7 +194,7 @@ std::vector<InputCase> input_cases() {
          1, "16-bit grey PNG"});
     cases.push_back(
         {"RGB 1024 x 768, each cell the mean of 4 x 3",
-         spec(
+         png_layout(
              PNG_COLOR_TYPE_RGB, 8, [](int x, int y, int c) { return noise(x, y, c); }, 1024, 768),
          [](int x, int y) {
              double sum[3] = {0, 0, 0};
@@ -212,7 +215,7 @@ std::vector<InputCase> input_cases() {
     // k - 1, cell 2k + 1 a quarter toward k + 1, wrapping around.
     cases.push_back(
         {"8-bit grey 128 x 128, interpolated",
-         spec(
+         png_layout(
              PNG_COLOR_TYPE_GRAY, 8, [](int x, int y, int) { return noise(x, y, 7); }, 128, 128),
          [](int x, int y) {
              auto axis = [](int o, int& a, int& b, double& wb) {
@@ -267,13 +270,13 @@ TEST(ImportPicture, EveryDepthAndColourTypeGivesTheHeightsAndColoursOfTheSource)
     for (const InputCase& c : input_cases()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("in.png");
-        ASSERT_TRUE(importtest::write_bytes(path, png_bytes(c.spec)));
+        ASSERT_TRUE(importtest::write_bytes(path, png_bytes(c.layout)));
         SourcePicture picture;
         std::string reason;
         ASSERT_TRUE(read_picture(path, picture, reason)) << reason;
         EXPECT_EQ(picture.kind, c.kind);
-        EXPECT_EQ(picture.width, c.spec.width);
-        EXPECT_EQ(picture.height, c.spec.height);
+        EXPECT_EQ(picture.width, c.layout.width);
+        EXPECT_EQ(picture.height, c.layout.height);
         expect_cells(picture, c.expected, c.tolerance);
     }
 }
@@ -327,7 +330,7 @@ TEST(ImportPicture, BmpsWithTheHeadersOtherToolsWriteAreReadAsTheyAre) {
 namespace {
 
 std::vector<std::uint8_t> noise_png(int width, int height) {
-    return png_bytes(spec(
+    return png_bytes(png_layout(
         PNG_COLOR_TYPE_RGB, 8, [](int x, int y, int c) { return noise(x, y, c); }, width, height));
 }
 
@@ -419,7 +422,7 @@ TEST(ImportPicture, DamagedFilesAreReadOrRefusedNeverMisread) {
     const auto grey = testsupport::grey_palette();
     const std::vector<std::uint8_t> originals[] = {
         noise_png(40, 24),
-        png_bytes(spec(
+        png_bytes(png_layout(
             PNG_COLOR_TYPE_GRAY, 16, [](int x, int y, int) { return g16(x, y); }, 20, 30)),
         testsupport::bmp_bytes(testsupport::picture_8bit(
             32, 20, [](std::int32_t x, std::int32_t y) { return static_cast<std::uint8_t>(x * y); },

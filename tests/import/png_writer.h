@@ -16,7 +16,7 @@ namespace importtest {
 // One picture to write. sample(x, y, channel) gives each sample at the bit
 // depth (a palette index for palette pictures); channels follow from the
 // colour type (grey 1, grey + alpha 2, palette 1, RGB 3, RGBA 4).
-struct PngSpec {
+struct PngPicture {
     int width = 256;
     int height = 256;
     int colour_type = 0; // PNG_COLOR_TYPE_*
@@ -26,7 +26,7 @@ struct PngSpec {
     std::vector<std::array<std::uint8_t, 3>> palette; // for palette pictures
 };
 
-std::vector<std::uint8_t> png_bytes(const PngSpec& spec);
+std::vector<std::uint8_t> png_bytes(const PngPicture& layout);
 
 int png_channels(int colour_type);
 
