@@ -87,7 +87,9 @@ static void warn_misread(PictureRole role, const char* filename, const bitmaptyp
                     "bytes and takes the palette and pixels from right behind them, so it would "
                     "show this picture wrongly: %s\n",
                     name, filename, fields.header_size, mend_text);
-    } else if (fields.pixel_offset != fields.read_offset) {
+    } else if (fields.pixel_offset != fields.read_offset && fields.pixel_offset >= 54) {
+        // (An offset inside the headers is a field left unset, not a
+        // layout: the pixels can only follow the palette.)
         std::printf("warning: the %s \"%s\" says its pixels begin at byte %u, but the demo reads "
                     "them from byte %u, right behind the header and palette, so it would show "
                     "this picture shifted: %s\n",

@@ -32,7 +32,12 @@ std::vector<std::uint8_t> with_gap(const BmpFile& layout, std::uint32_t gap) {
     return bytes;
 }
 
-// 16 colours defined, pixels using indices up to 200.
+std::vector<std::uint8_t> unset_offset(BmpFile layout) {
+    layout.header.bfOffBits = 0;
+    return testsupport::bmp_bytes(layout);
+}
+
+// 16 colours defined, pixels using indices up to 255.
 std::vector<std::uint8_t> short_palette(BmpFile layout) {
     layout.header.biClrUsed = 16;
     layout.palette.resize(16);
@@ -86,6 +91,16 @@ TEST(CheckWarnings, PicturesTheDemoWouldMisreadAreWarnedAboutAndTheVerdictKept) 
          false,
          {}},
         {"a good scene", "c.bmp", testsupport::bmp_bytes(map_picture(256, 256)), false, {}},
+        {"an offset left unset", "c.bmp", unset_offset(map_picture(256, 256)), false, {}},
+        {"a palette shorter than the offset says",
+         "c.bmp",
+         [] {
+             BmpFile layout = map_picture(256, 256);
+             layout.header.bfOffBits = 54 + 4 * 16;
+             return testsupport::bmp_bytes(layout);
+         }(),
+         false,
+         {"says its pixels begin at byte 118, but the demo reads them from byte 1078"}},
         {"a 124-byte header in a scene that does not load",
          "c.bmp",
          importtest::bmp_with_header(map_picture(256, 256), 124),

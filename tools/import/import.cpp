@@ -137,20 +137,24 @@ static void blend_both_seams(Plane& plane) {
     blend_seam(plane, Seam::top_bottom, map_seam_band);
 }
 
-// The picture's colours at width x height, each channel scaled alone.
+// Which edges of a scaled picture are blended into each other.
+enum class Blend { none, sky_turn, map_tiles };
+
+// The picture's colours at width x height, each channel scaled alone, the
+// edges blended before the channels are rounded.
 static std::vector<Rgb> scaled_colours(const SourcePicture& picture, int width, int height,
-                                       RowEdge rows, bool tile) {
+                                       RowEdge rows, Blend blend) {
     Plane planes[3] = {scale_channel(picture, Channel::red, width, height, rows),
                        scale_channel(picture, Channel::green, width, height, rows),
                        scale_channel(picture, Channel::blue, width, height, rows)};
-    std::vector<Rgb> colours(static_cast<std::size_t>(width) * height);
     for (Plane& plane : planes) {
-        if (tile) {
+        if (blend == Blend::map_tiles) {
             blend_both_seams(plane);
-        } else if (rows == RowEdge::clamp) {
+        } else if (blend == Blend::sky_turn) {
             blend_seam(plane, Seam::left_right, sky_seam_band);
         }
     }
+    std::vector<Rgb> colours(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = {byte_from_16(planes[0].values[i]), byte_from_16(planes[1].values[i]),
                       byte_from_16(planes[2].values[i])};
@@ -177,8 +181,7 @@ static void warn_seams(const char* role, const std::vector<std::uint8_t>& map) {
 static std::vector<std::uint8_t> luminance_bytes(const std::vector<Rgb>& colours) {
     std::vector<std::uint8_t> bytes(colours.size());
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(
-            (299 * colours[i].r + 587 * colours[i].g + 114 * colours[i].b + 500) / 1000);
+        bytes[i] = static_cast<std::uint8_t>(luminance(colours[i].r, colours[i].g, colours[i].b));
     }
     return bytes;
 }
@@ -192,7 +195,7 @@ static void make_heights(const ImportOptions& options, const SourcePicture& pict
     scene.heights = plane_bytes(plane);
     std::string how;
     if (is_colour(picture)) {
-        how = "; heights from its luminance (0.299 R + 0.587 G + 0.114 B)";
+        how = std::string("; heights from its luminance (") + luminance_words + ")";
     }
     if (picture.bits == 16) {
         how += "; 16-bit heights rounded to 8 bits (v / 257)";
@@ -205,8 +208,8 @@ static void make_heights(const ImportOptions& options, const SourcePicture& pict
 
 static void make_colours(const ImportOptions& options, const SourcePicture& picture,
                          ImportedScene& scene) {
-    const std::vector<Rgb> colours =
-        scaled_colours(picture, map_side, map_side, RowEdge::wrap, options.tile);
+    const std::vector<Rgb> colours = scaled_colours(picture, map_side, map_side, RowEdge::wrap,
+                                                    options.tile ? Blend::map_tiles : Blend::none);
     quantise(colours, scene.colour_cells, scene.colour_palette);
     std::vector<Rgb> shown(colours.size());
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -230,7 +233,7 @@ static void make_sky_picture(const ImportOptions& options, const SourcePicture* 
         return;
     }
     const std::vector<Rgb> colours =
-        scaled_colours(*picture, sky_width, sky_rows, RowEdge::clamp, false);
+        scaled_colours(*picture, sky_width, sky_rows, RowEdge::clamp, Blend::sky_turn);
     quantise(colours, scene.sky_pixels, scene.sky_palette);
     say_picture("sky", options.sky, *picture, "; left and right edges blended", sky_width,
                 sky_rows);

@@ -61,8 +61,15 @@ int sample16(const SourcePicture& picture, int x, int y, int channel);
 // values.
 void rgb16(const SourcePicture& picture, int x, int y, int rgb[3]);
 
-// Luminance on the 16-bit scale, (299 R + 587 G + 114 B) / 1000 rounded
-// (the Rec. 601 weights): exact for grey, whatever the colour type.
+// Luminance of red, green and blue on any one scale: (299 R + 587 G +
+// 114 B) / 1000 rounded, the Rec. 601 weights in whole numbers, so that grey
+// stays exactly the grey it was.
+inline std::int64_t luminance(std::int64_t red, std::int64_t green, std::int64_t blue) {
+    return (299 * red + 587 * green + 114 * blue + 500) / 1000;
+}
+inline constexpr const char* luminance_words = "0.299 R + 0.587 G + 0.114 B";
+
+// A pixel's luminance on the 16-bit scale, whatever the colour type.
 int luminance16(const SourcePicture& picture, int x, int y);
 
 bool is_colour(const SourcePicture& picture);

@@ -338,7 +338,5 @@ int luminance16(const SourcePicture& picture, int x, int y) {
     }
     int rgb[3];
     rgb16(picture, x, y, rgb);
-    return static_cast<int>((299 * std::int64_t{rgb[0]} + 587 * std::int64_t{rgb[1]} +
-                             114 * std::int64_t{rgb[2]} + 500) /
-                            1000);
+    return static_cast<int>(luminance(rgb[0], rgb[1], rgb[2]));
 }
