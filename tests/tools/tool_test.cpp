@@ -1,6 +1,7 @@
 // korvent-tool end to end on small scenes built here: its frames and camera
 // lines against the same code run in this process, check's words, and the
 // refusal of bad arguments.
+#include "tests/support/tool_run.h"
 #include "tests/voxel/scene_writer.h"
 
 #include "spline/conversions.h"
@@ -15,7 +16,6 @@
 #include <png.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -23,47 +23,19 @@ namespace {
 using scenetest::SceneLayout;
 using testsupport::TempDir;
 
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
+using testsupport::contains;
+using testsupport::ToolRun;
 
 std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return testsupport::read_text(path);
 }
 
 bool exists(const std::string& path) {
     return std::ifstream(path).good();
 }
 
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (char c : text) {
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return result + "'";
-}
-
-// Runs the tool in directory cwd with these arguments.
 ToolRun tool(const std::vector<std::string>& args, const std::string& cwd) {
-    const std::string out = cwd + "/.stdout";
-    const std::string err = cwd + "/.stderr";
-    std::string command = "cd " + quoted(cwd) + " && " + quoted(KORVENT_TOOL);
-    for (const std::string& arg : args) {
-        command += " " + quoted(arg);
-    }
-    command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return run;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+    return testsupport::run_tool(args, cwd);
 }
 
 const char* const flight = "c.bmp h.bmp 3 1000\n"
