@@ -84,7 +84,7 @@ void expect_pinned(const std::string& scene, const PinnedScene& pins) {
     const ToolRun render = testsupport::run_tool(args, out.path);
     ASSERT_EQ(render.code, 0) << render.err;
     for (std::size_t i = 0; i < pinned_times.size(); ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "f%02zu.raw", i);
         const std::string frame = testsupport::read_text(out.file(name));
         EXPECT_EQ(frame.size(), 153600u) << name;
