@@ -1,6 +1,7 @@
 // The demo's command line and the settings it chooses:
 //
 //   korvent [--scene DIR] [--scale N] [--fullscreen] [--vsync] [--show-fps]
+//           [--free] [--record DIR] [--key-spacing S] [--force]
 //   korvent --help | --version
 //
 // Without options every setting keeps the fixed window: Fenster_Modus 0, the
@@ -35,6 +36,20 @@ extern bool DemoShowFps;
 extern std::atomic<bool> DemoFitFrame;
 
 inline constexpr std::int32_t demo_largest_scale = 16;
+
+// --free: the camera is steered by held keys instead of flying the path.
+extern bool DemoFreeFlight;
+// --record DIR (with --free), made absolute before --scene is entered; empty
+// when not given.
+extern std::string DemoRecordDir;
+// --key-spacing S (with --record): ms between recorded keys.
+extern std::uint32_t DemoKeySpacing;
+// --force (with --record): an existing DIR may be replaced.
+extern bool DemoRecordForce;
+inline constexpr std::uint32_t demo_default_key_spacing = 500;
+inline constexpr std::uint32_t demo_largest_key_spacing = 60000;
+// The free flight's keys, one line each, as --free prints them at the start.
+extern const char* const demo_free_flight_keys;
 
 // The command's table, for --help and the usage line.
 extern const OptionCommand demo_command;

@@ -130,17 +130,6 @@ std::uint32_t flight_actions(std::uint32_t held_keys) {
     return actions;
 }
 
-const char* flight_keys_text() {
-    return "  Up / W          faster (up to about 16 cells a second)\n"
-           "  Down / S        slower (down to hovering)\n"
-           "  Left / A        turn left\n"
-           "  Right / D       turn right\n"
-           "  Page Up / R     climb\n"
-           "  Page Down / F   sink (never below the ground's margin)\n"
-           "  Q / E           look up / look down\n"
-           "  Escape          end the flight\n";
-}
-
 std::int32_t flight_ground_floor(std::int32_t x, std::int32_t y, std::int32_t heading) {
     const auto angle = static_cast<std::uint32_t>(heading);
     const auto cosine = static_cast<std::uint32_t>(sintab[(angle + 1024u) & 4095u]);

@@ -40,9 +40,6 @@ std::uint32_t flight_key_bit(std::uint32_t virtual_key);
 // The actions of a held-key set. Opposite actions held together cancel.
 std::uint32_t flight_actions(std::uint32_t held_keys);
 
-// The keys, one line each, for --help and for the start of a free flight.
-const char* flight_keys_text();
-
 // ---- Rates and limits (per millisecond, in the camera's units) --------------------
 
 inline constexpr std::int32_t flight_speed_max = 1024;   // 16.16 units/ms: 15.6 cells/s

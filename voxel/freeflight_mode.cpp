@@ -6,6 +6,7 @@
 // between).
 #include "voxel/freeflight.h"
 
+#include "demosys/demo_options.h"
 #include "demosys/demosys.h"
 #include "voxel/flightrecord.h"
 #include "voxel/voxel.h"
@@ -13,6 +14,9 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+
+static_assert(demo_largest_key_spacing == record_spacing_max);
+static_assert(demo_default_key_spacing == record_spacing_default);
 
 static bool flight_on = false;
 static FreeFlightSettings flight_settings;
@@ -65,7 +69,7 @@ bool freeflight_begin(const char* scenefile, std::string& message) {
             return false;
         }
     }
-    std::fprintf(stderr, "Free flight: hold keys to steer.\n%s", flight_keys_text());
+    std::fprintf(stderr, "Free flight: hold keys to steer.\n%s", demo_free_flight_keys);
     if (!flight_record_dir.empty()) {
         std::fprintf(stderr, "The flight is recorded into \"%s\" when it ends.\n",
                      flight_record_dir.c_str());

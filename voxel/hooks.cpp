@@ -2,6 +2,7 @@
 // module so that a program with hooks of its own (the host's tests) can link
 // the renderer without these. With free flight on (korvent --free) the same
 // hooks start, run and end the steered flight instead of the path's.
+#include "demosys/demo_options.h"
 #include "demosys/demosys.h"
 #include "spline/conversions.h"
 #include "voxel/freeflight.h"
@@ -11,9 +12,27 @@
 #include <cstdlib>
 #include <string>
 
+// korvent --free: refused (exit 1) before anything is loaded when the record
+// folder may not be written.
+static void configure_free_flight() {
+    if (!DemoFreeFlight) {
+        return;
+    }
+    FreeFlightSettings settings;
+    settings.record_dir = DemoRecordDir.empty() ? nullptr : DemoRecordDir.c_str();
+    settings.spacing = DemoKeySpacing;
+    settings.force = DemoRecordForce;
+    std::string message;
+    if (!freeflight_configure(settings, message)) {
+        std::fprintf(stderr, "korvent: %s\n", message.c_str());
+        std::exit(1);
+    }
+}
+
 std::int32_t demoinit() {
     Fenster_Modus = 0;
     makesintab();
+    configure_free_flight();
     const std::int32_t ready = loadmaps("keys2.txt");
     if (ready == 1 && freeflight_active()) {
         std::string message;

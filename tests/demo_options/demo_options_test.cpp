@@ -90,7 +90,7 @@ Read read_options(const char* line) {
 }
 
 const std::string usage = "usage: korvent [--scene DIR] [--scale N] [--fullscreen] [--vsync] "
-                          "[--show-fps]\n";
+                          "[--show-fps] [--free] [--record DIR] [--key-spacing S] [--force]\n";
 
 } // namespace
 
@@ -166,11 +166,67 @@ TEST(DemoOptions, HelpAndVersionPrintAndEndWithZero) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     for (const char* option : {"--scene DIR", "--scale N", "--fullscreen", "--vsync", "--show-fps",
-                               "Alt+Enter", "Exit status"}) {
+                               "--free", "--record DIR", "--key-spacing S", "--force",
+                               "Page Up / R", "Alt+Enter", "Exit status"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Read version = read_options("--version");
     EXPECT_FALSE(version.run);
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out, std::string("korvent ") + korvent_version() + "\n");
+}
+
+TEST(DemoOptions, FreeFlightAndItsRecording) {
+    struct Case {
+        const char* line;
+        bool free;
+        const char* record; // relative to the scratch folder; "" for none
+        std::uint32_t spacing;
+        bool force;
+    };
+    const Case cases[] = {
+        {"", false, "", 500, false},
+        {"--free", true, "", 500, false},
+        {"--free --record out", true, "out", 500, false},
+        {"--free --record=out --key-spacing 250 --force", true, "out", 250, true},
+        // Relative to where the program started, not to the scene folder.
+        {"--scene scene --free --record out", true, "out", 500, false},
+        {"--free --record out --key-spacing 60000", true, "out", 60000, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path scratch = fs::weakly_canonical(fs::temp_directory_path()) /
+                                 ("korvent-options-" + std::to_string(getpid()));
+        const Read read = read_options(c.line);
+        EXPECT_TRUE(read.run) << c.line << ": " << read.err;
+        EXPECT_EQ(DemoFreeFlight, c.free) << c.line;
+        EXPECT_EQ(DemoRecordDir, *c.record == '\0' ? "" : (scratch / c.record).string()) << c.line;
+        EXPECT_EQ(DemoKeySpacing, c.spacing) << c.line;
+        EXPECT_EQ(DemoRecordForce, c.force) << c.line;
+    }
+
+    struct Refusal {
+        const char* line;
+        std::string err;
+    };
+    const Refusal refusals[] = {
+        {"--record out", "korvent: --record needs --free; " + usage},
+        {"--force", "korvent: --force needs --free; " + usage},
+        {"--free --force", "korvent: --force needs --record; " + usage},
+        {"--free --key-spacing 100", "korvent: --key-spacing needs --record; " + usage},
+        {"--free --record out --key-spacing 0",
+         "korvent: --key-spacing needs a whole number of milliseconds from 1 to 60000, not "
+         "\"0\"; " +
+             usage},
+        {"--free --record out --key-spacing 60001",
+         "korvent: --key-spacing needs a whole number of milliseconds from 1 to 60000, not "
+         "\"60001\"; " +
+             usage},
+        {"--free --record=", "korvent: --record needs a folder, not \"\"; " + usage},
+    };
+    for (const Refusal& r : refusals) {
+        const Read read = read_options(r.line);
+        EXPECT_FALSE(read.run) << r.line;
+        EXPECT_EQ(read.exit_code, 2) << r.line;
+        EXPECT_EQ(read.err, r.err) << r.line;
+    }
 }
