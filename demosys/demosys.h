@@ -69,6 +69,20 @@ extern HWND DemoHWND;              // the demo window; set once before the rende
 extern HDC DemoHDC;                // its device context; null when there is none
 extern std::int32_t Fenster_Modus; // window mode 0, 1 or 2; set by demoinit
 
+// Set by a demo that steers with the keys (korvent --free) in demoinit;
+// null otherwise. The window procedure then hands it every key going down
+// (WM_KEYDOWN, repeats included: down 1) and up (WM_KEYUP, WM_SYSKEYUP:
+// down 0) instead of ending on the first key; it returns non-zero for a key
+// that ends the program. Main thread.
+extern std::int32_t (*DemoKeyHandler)(std::uint32_t key, std::int32_t down);
+// The message loop's pause after taking each message: 40 ms, or less when
+// demoinit sets it so (held keys repeat faster than 40 ms apart, and a key
+// let go must not wait behind them). Main thread.
+extern std::uint32_t DemoMessagePause;
+// The code the program ends with after the shutdown path: 0, unless
+// demoquit sets it (a failure it reports at the end). Main thread.
+extern std::int32_t DemoQuitCode;
+
 // Written by both threads (render thread: 1 at start, 0 when demomain returns;
 // shutdown path: 0) and read by the render loop before every frame. Atomic,
 // not just volatile: a plain volatile shared by two threads is a data race.

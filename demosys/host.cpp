@@ -5,7 +5,6 @@
 HANDLE ThreadHandle = nullptr;
 
 static constexpr UINT renderThreadStackSize = 1048576;
-static constexpr DWORD messageSleepMilliseconds = 40;
 // How long the shutdown path lets the render thread finish its frame.
 static constexpr DWORD renderThreadEndMilliseconds = 500;
 static constexpr std::uintptr_t iconResource = 101;
@@ -87,11 +86,23 @@ static void shut_down() {
     demoquit();
     ReleaseDC(DemoHWND, DemoHDC);
     DemoHDC = nullptr;
-    PostQuitMessage(0);
+    PostQuitMessage(DemoQuitCode);
+}
+
+// A key the demo takes itself (DemoKeyHandler) ends the program only when
+// the demo says so.
+static bool key_ends_program(UINT message, WPARAM wParam) {
+    if (DemoKeyHandler == nullptr) {
+        return message == WM_KEYDOWN;
+    }
+    if (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_SYSKEYUP) {
+        return false;
+    }
+    return DemoKeyHandler(static_cast<std::uint32_t>(wParam), message == WM_KEYDOWN ? 1 : 0) != 0;
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY || message == WM_KEYDOWN) {
+    if (message == WM_DESTROY || key_ends_program(message, wParam)) {
         shut_down();
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -125,7 +136,7 @@ std::int32_t WINAPI WinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPST
     MSG message{};
     while (GetMessageA(&message, nullptr, 0, 0) != 0) {
         // Leaves the render thread nearly all of the processor.
-        Sleep(messageSleepMilliseconds);
+        Sleep(DemoMessagePause);
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

@@ -6,6 +6,9 @@
 HWND DemoHWND = nullptr;
 HDC DemoHDC = nullptr;
 std::int32_t Fenster_Modus = 0;
+std::int32_t (*DemoKeyHandler)(std::uint32_t key, std::int32_t down) = nullptr;
+std::uint32_t DemoMessagePause = 40;
+std::int32_t DemoQuitCode = 0;
 
 std::atomic<std::int32_t> DemoRunning{0};
 std::atomic<std::uint32_t> DemoStartTime{0};

@@ -101,12 +101,11 @@ void flight_set_camera(const FlightState& state);
 
 // ---- The demo's free-flight mode ------------------------------------------------------
 //
-// korvent --free: the options are handed over with freeflight_configure
-// (main thread, while the command line is read); demoinit calls
-// freeflight_begin once the scene is loaded; the render thread runs
-// freeflight_main instead of the path's frame loop; the window procedure
-// hands every key going down or up to freeflight_key; demoquit calls
-// freeflight_end once the render thread has ended. The held keys are the
+// korvent --free: demoinit hands the options over with freeflight_configure
+// before loading the scene and calls freeflight_begin once it is loaded,
+// which makes freeflight_window_key the window procedure's key handler; the
+// render thread runs freeflight_main instead of the path's frame loop;
+// demoquit calls freeflight_end once the render thread has ended. The held keys are the
 // only thing both threads touch, as one atomic word.
 
 struct FreeFlightSettings {
@@ -151,7 +150,16 @@ void freeflight_main();
 // The flight as flown so far (for the tests; the render thread's own while it runs).
 const FlightState& freeflight_state();
 
+// The window procedure's key handler while free flight is on
+// (DemoKeyHandler): Escape going down ends the program (1); every other key
+// steers or does nothing (0). Main thread.
+std::int32_t freeflight_window_key(std::uint32_t virtual_key, std::int32_t down);
+// The message loop's pause while free flight is on (DemoMessagePause).
+inline constexpr std::uint32_t flight_message_pause = 5;
+
 // Main thread, after the render thread has ended: writes the recording, if
 // one was asked for. message says what was written or why nothing was (one
-// line; empty when nothing was to be recorded). True when a folder was written.
-bool freeflight_end(std::string& message);
+// line; empty when nothing was to be recorded). 1 when a folder was
+// written, 0 when there was nothing to write (no recording asked for, or a
+// flight shorter than two keys), -1 when writing failed.
+std::int32_t freeflight_end(std::string& message);

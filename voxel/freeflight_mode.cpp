@@ -69,6 +69,8 @@ bool freeflight_begin(const char* scenefile, std::string& message) {
             return false;
         }
     }
+    DemoKeyHandler = freeflight_window_key;
+    DemoMessagePause = flight_message_pause;
     std::fprintf(stderr, "Free flight: hold keys to steer.\n%s", demo_free_flight_keys);
     if (!flight_record_dir.empty()) {
         std::fprintf(stderr, "The flight is recorded into \"%s\" when it ends.\n",
@@ -117,11 +119,27 @@ const FlightState& freeflight_state() {
     return flight_state;
 }
 
-bool freeflight_end(std::string& message) {
+std::int32_t freeflight_window_key(std::uint32_t virtual_key, std::int32_t down) {
+    constexpr std::uint32_t vk_escape = 0x1B;
+    if (virtual_key == vk_escape) {
+        return down != 0 ? 1 : 0;
+    }
+    freeflight_key(virtual_key, down != 0);
+    return 0;
+}
+
+std::int32_t freeflight_end(std::string& message) {
     message.clear();
     if (!flight_on || flight_record_dir.empty()) {
-        return false;
+        return 0;
+    }
+    if (flight_recording.keys.size() < 2) {
+        record_finish(flight_recording, flight_scene, flight_record_dir, flight_settings.force,
+                      message);
+        return 0;
     }
     return record_finish(flight_recording, flight_scene, flight_record_dir, flight_settings.force,
-                         message);
+                         message)
+               ? 1
+               : -1;
 }

@@ -66,7 +66,9 @@ void demoquit() {
     delete spline;
     spline = nullptr;
     std::string message;
-    freeflight_end(message);
+    if (freeflight_end(message) < 0) {
+        DemoQuitCode = 1; // the flight is over, but its recording was lost
+    }
     if (!message.empty()) {
         std::fprintf(stderr, "korvent: %s\n", message.c_str());
     }

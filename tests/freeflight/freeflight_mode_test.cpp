@@ -5,6 +5,8 @@
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
+#include "demosys/demosys.h"
+
 #include "tests/freeflight/flight_support.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ TEST_F(Mode, RecordsIntoTheFolderNamedBeforeAnyChangeOfFolder) {
     for (std::uint32_t t = 0; t <= 2000; t += 16) {
         freeflight_frame(t);
     }
-    ASSERT_TRUE(freeflight_end(message)) << message;
+    ASSERT_EQ(freeflight_end(message), 1) << message;
     EXPECT_NE(message.find("recorded 9 keys 250 ms apart"), std::string::npos) << message;
     scene.load_from(out.file("place/flight"));
     EXPECT_EQ(spline->numkeys, 9u);
@@ -116,8 +118,59 @@ TEST_F(Mode, WithoutARecordFolderTheEndWritesNothing) {
     freeflight_frame(0);
     freeflight_frame(3000);
     std::string message;
-    EXPECT_FALSE(freeflight_end(message));
+    EXPECT_EQ(freeflight_end(message), 0);
     EXPECT_EQ(message, "");
+    EXPECT_TRUE(fs::is_empty(out.path));
+}
+
+TEST_F(Mode, TakesTheWindowsKeysEscapeEndsIt) {
+    DemoKeyHandler = nullptr;
+    DemoMessagePause = 40;
+    configure({});
+    ASSERT_EQ(DemoKeyHandler, &freeflight_window_key);
+    EXPECT_EQ(DemoMessagePause, flight_message_pause);
+    EXPECT_LT(flight_message_pause, 30u); // below a held key's repeat interval
+    struct Case {
+        std::uint32_t key;
+        std::int32_t down;
+        std::int32_t ends;
+    };
+    const Case cases[] = {{'W', 1, 0},       {vk_space, 1, 0}, {'X', 1, 0},    {vk_escape, 0, 0},
+                          {vk_escape, 1, 1}, {vk_left, 1, 0},  {vk_left, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(freeflight_window_key(c.key, c.down), c.ends) << c.key << " " << c.down;
+    }
+    // W is still held, Left was let go.
+    FlightState expected;
+    flight_start_at_path(expected);
+    freeflight_frame(0);
+    freeflight_frame(100);
+    flight_advance(expected, flight_faster, 100, nullptr);
+    expect_same(freeflight_state(), expected);
+    DemoKeyHandler = nullptr;
+    DemoMessagePause = 40;
+}
+
+TEST_F(Mode, SaysWhyNothingWasRecorded) {
+    fs::create_directory(out.file("sub"));
+    const std::string folder = out.file("sub/flight");
+    FreeFlightSettings settings;
+    settings.record_dir = folder.c_str();
+    configure(settings);
+    freeflight_frame(0);
+    freeflight_frame(200);
+    std::string message;
+    EXPECT_EQ(freeflight_end(message), 0) << "a flight shorter than two keys";
+    EXPECT_NE(message.find("nothing was recorded"), std::string::npos) << message;
+
+    configure(settings);
+    freeflight_frame(0);
+    freeflight_frame(200);
+    freeflight_frame(400);
+    freeflight_frame(600);
+    fs::remove(out.file("sub")); // the folder to record into went away during the flight
+    EXPECT_EQ(freeflight_end(message), -1);
+    EXPECT_NE(message.find("nothing was recorded"), std::string::npos) << message;
     EXPECT_TRUE(fs::is_empty(out.path));
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,9 @@ class Host : public ::testing::Test {
         Fenster_Modus = 0;
         DemoRunning = 0;
         DemoStartTime = 0;
+        DemoKeyHandler = nullptr;
+        DemoMessagePause = 40;
+        DemoQuitCode = 0;
     }
 
     static std::int32_t run(std::initializer_list<SeamEvent> input) {
@@ -103,6 +108,33 @@ TEST_F(Host, SystemKeysAndOtherInputDoNotEndIt) {
                    SeamEvent{SeamEventKind::resize, 0, false, 100, 100}, key_down(VK_ESCAPE)}),
               0);
     EXPECT_TRUE(input_used_up());
+    EXPECT_EQ(test_hooks::quit_calls(), 1);
+    expect_shut_down();
+}
+
+// A demo that steers with the keys: every key down and up goes to its
+// handler, none ends the program unless the handler says so.
+std::vector<std::pair<std::uint32_t, std::int32_t>> handled;
+
+std::int32_t steering_keys(std::uint32_t key, std::int32_t down) {
+    handled.emplace_back(key, down);
+    return key == 'Z' && down != 0 ? 1 : 0;
+}
+
+TEST_F(Host, ADemosKeyHandlerGetsKeysDownAndUpAndSaysWhichOneEnds) {
+    handled.clear();
+    DemoKeyHandler = steering_keys;
+    DemoMessagePause = 5;
+    DemoQuitCode = 3; // as a demoquit that reports a failure sets it
+    const SeamEvent key_up_a{SeamEventKind::key_up, 'A', false, 0, 0};
+    const SeamEvent key_up_x{SeamEventKind::key_up, 'X', true, 0, 0};
+    EXPECT_EQ(run({key_down('A'), key_down('A'), key_up_a, key_down(VK_ESCAPE), key_down('X', true),
+                   key_up_x, key_down('Z'), key_down('B')}),
+              3);
+    // Alt+X going down is the system's; its release is a key let go.
+    const std::vector<std::pair<std::uint32_t, std::int32_t>> expected = {
+        {'A', 1}, {'A', 1}, {'A', 0}, {VK_ESCAPE, 1}, {'X', 0}, {'Z', 1}};
+    EXPECT_EQ(handled, expected);
     EXPECT_EQ(test_hooks::quit_calls(), 1);
     expect_shut_down();
 }
