@@ -30,25 +30,16 @@ using LPSTR = char*;
 using LPCSTR = const char*;
 using LPVOID = void*;
 
-// Handles are distinct opaque pointer types so that they cannot be mixed up.
-struct HWND__;
-struct HDC__;
-struct HINSTANCE__;
-struct HICON__;
-struct HCURSOR__;
-struct HBRUSH__;
-struct HMENU__;
-struct HGDIOBJ__;
-struct HANDLE__;
-using HWND = HWND__*;
-using HDC = HDC__*;
-using HINSTANCE = HINSTANCE__*;
-using HICON = HICON__*;
-using HCURSOR = HCURSOR__*;
-using HBRUSH = HBRUSH__*;
-using HMENU = HMENU__*;
-using HGDIOBJ = HGDIOBJ__*;
-using HANDLE = HANDLE__*;
+// Handles: distinct opaque pointer types.
+using HWND = struct HWND__*;
+using HDC = struct HDC__*;
+using HINSTANCE = struct HINSTANCE__*;
+using HICON = struct HICON__*;
+using HCURSOR = struct HCURSOR__*;
+using HBRUSH = struct HBRUSH__*;
+using HMENU = struct HMENU__*;
+using HGDIOBJ = struct HGDIOBJ__*;
+using HANDLE = struct HANDLE__*;
 
 // Calling conventions mean nothing here; the words keep one spelling of the
 // demo's callbacks for both platforms.
@@ -104,16 +95,14 @@ struct RGBQUAD {
     BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
 };
 
-// A header followed by its colour table. With BI_BITFIELDS the colour table
-// is three 32-bit masks (red, green, blue) right after the header, at byte
-// offsets 40, 44 and 48 of the block, which is therefore 52 bytes long, longer
-// than this struct: masks go through the block's bytes, never bmiColors.
+// With BI_BITFIELDS the colour table is three 32-bit masks (red, green, blue)
+// right after the header: a 52-byte block, longer than this struct, so the
+// masks go through the block's bytes, never through bmiColors.
 struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];
 };
 
-// Window messages.
 inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
@@ -122,7 +111,6 @@ inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
 inline constexpr UINT WM_SYSKEYUP = 0x0105;
 
-// GetSystemMetrics indices.
 inline constexpr std::int32_t SM_CXSCREEN = 0;
 inline constexpr std::int32_t SM_CYSCREEN = 1;
 inline constexpr std::int32_t SM_CYCAPTION = 4;
@@ -130,7 +118,6 @@ inline constexpr std::int32_t SM_CYBORDER = 6;
 inline constexpr std::int32_t SM_CXFRAME = 32;
 inline constexpr std::int32_t SM_CYFRAME = 33;
 
-// Window styles.
 inline constexpr DWORD WS_POPUP = 0x80000000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000;
@@ -138,23 +125,18 @@ inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 
-// Class styles.
 inline constexpr UINT CS_BYTEALIGNCLIENT = 0x1000;
 
-// Window placement and showing.
 inline constexpr std::int32_t CW_USEDEFAULT = INT32_MIN; // 0x80000000
 inline constexpr std::int32_t SW_SHOWDEFAULT = 10;
 
-// Stock objects.
 inline constexpr std::int32_t BLACK_BRUSH = 4;
 
-// Bitmap output.
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr DWORD BI_BITFIELDS = 3;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 
-// Threads and waiting.
 inline constexpr DWORD STILL_ACTIVE = 259;
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -172,36 +154,30 @@ inline constexpr UINT VK_NUMPAD0 = 0x60; // to VK_NUMPAD9, 0x69
 inline constexpr UINT VK_F1 = 0x70;      // to VK_F12, 0x7B
 inline constexpr UINT VK_F10 = 0x79;
 
-// Simple file calls.
 inline constexpr std::int32_t OF_READ = 0;
 inline constexpr HFILE HFILE_ERROR = -1;
 
-// A resource named by number, as LoadIconA and LoadCursorA take it. The
-// number travels in the pointer's value; the pointer is never dereferenced.
+// A resource named by number: the number travels in the pointer's value.
 inline LPCSTR MAKEINTRESOURCEA(std::uintptr_t id) {
     return reinterpret_cast<LPCSTR>(id);
 }
 
-// Window class and window. Main thread only.
+// Window class and window: main thread. CreateWindowExA gives null when no
+// window can be had (no display, say).
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HGDIOBJ GetStockObject(std::int32_t object);
 std::int32_t GetSystemMetrics(std::int32_t index);
-// Returns null when no window can be made (for example, no display).
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                      std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                      HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL ShowWindow(HWND window, std::int32_t showCommand);
 BOOL GetClientRect(HWND window, RECT* rect);
-
-// Device context.
 HDC GetDC(HWND window);
 std::int32_t ReleaseDC(HWND window, HDC dc);
 
-// Messages. GetMessageA, TranslateMessage, DispatchMessageA, DefWindowProcA
-// and PostQuitMessage belong to the main thread; PostMessageA may be called
-// from any thread.
+// Messages: main thread, but PostMessageA from any thread.
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
@@ -209,7 +185,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(std::int32_t exitCode);
 
-// Bitmap output of a 16-bit BI_BITFIELDS picture. Called on the render thread.
+// Bitmap output of the demo's frame: render thread.
 std::int32_t SetDIBitsToDevice(HDC dc, std::int32_t xDest, std::int32_t yDest, DWORD width,
                                DWORD height, std::int32_t xSrc, std::int32_t ySrc, UINT startScan,
                                UINT scanLines, const void* bits, const BITMAPINFO* info,
@@ -223,29 +199,22 @@ std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 
-// Threads. _beginthreadex returns the new thread's handle, or 0 on failure; the
-// handle stays valid, and answers for the ended thread, until CloseHandle.
-// The security, initial-state and thread-id arguments must be 0 or null.
+// Threads. A handle answers for its thread, ended or not, until CloseHandle.
 // TerminateThread returns once the thread runs no further code: it stops at
-// its next call of this header's (the tick count, bitmap output, client
-// rectangle, PostMessageA), so a thread that draws frames stops within one.
+// its next call of this header's (a render thread makes several a frame).
 std::uintptr_t _beginthreadex(void* security, UINT stackSize, UINT(WINAPI* start)(void*), void* arg,
                               UINT initFlag, UINT* threadId);
 void _endthreadex(UINT exitCode);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 BOOL TerminateThread(HANDLE thread, DWORD exitCode);
-// WAIT_OBJECT_0 once the thread has ended (or been terminated), WAIT_TIMEOUT
-// after milliseconds, WAIT_FAILED for a handle that is not a thread's.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL CloseHandle(HANDLE handle);
 
-// Simple file calls. _lread returns the number of bytes read (0 at the end
-// of the file, and HFILE_ERROR's bit pattern on a read error).
+// Simple file calls. _lread reads until count bytes or the end of the file.
 HFILE _lopen(LPCSTR path, std::int32_t access);
 UINT _lread(HFILE file, void* buffer, UINT count);
 HFILE _lclose(HFILE file);
 
-// The program's entry, written by the demo framework; the stand-in's main()
-// calls it with SW_SHOWDEFAULT and exits with its result.
+// The program's entry, the demo framework's; the stand-in's main() calls it.
 std::int32_t WINAPI WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine,
                             std::int32_t showCommand);

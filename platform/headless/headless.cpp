@@ -112,6 +112,25 @@ std::uint32_t seam_ticks() {
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+// Switching follows at once, with its resize event.
+void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
+    std::lock_guard<std::mutex> guard(lock);
+    HeadlessWindow& w = state.window;
+    w.width = fullscreen ? state.screenWidth : width;
+    w.height = fullscreen ? state.screenHeight : height;
+    w.fullscreen = fullscreen;
+    state.script.push_back({SeamEventKind::resize, 0, false, w.width, w.height});
+}
+
+void seam_set_title(const char* title) {
+    std::lock_guard<std::mutex> guard(lock);
+    std::strncpy(state.window.title, title, sizeof state.window.title - 1);
+}
+
+std::int32_t seam_refresh_rate() {
+    return 60;
+}
+
 void seam_sleep(std::uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

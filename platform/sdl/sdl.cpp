@@ -1,7 +1,7 @@
 // The SDL2 backend of the seam: the Linux window.
 //
 // SDL's video belongs to the main thread: it opens the window, takes the
-// events and shows frames, while it waits for an event or sleeps. The render
+// events and shows frames while it waits for an event or sleeps. The render
 // thread only hands its newest frame over, under a lock, into a buffer the
 // main thread copies out under the same lock; so a frame on screen is always
 // one whole frame, never parts of two.
@@ -20,7 +20,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -28,11 +27,8 @@
 
 namespace {
 
-constexpr int frameWidth = 320;
-constexpr int frameHeight = 240;
-constexpr std::size_t framePixels = frameWidth * frameHeight;
-// Shows new frames at least this often while the main thread waits.
-constexpr std::uint32_t presentStepMs = 5;
+using Frame = std::array<std::uint16_t, 320 * 240>;
+constexpr std::uint32_t presentStepMs = 5; // new frames shown at least this often
 
 enum class Video { untried, running, failed };
 Video video = Video::untried;               // main thread only
@@ -42,22 +38,21 @@ std::atomic<std::thread::id> videoThread{}; // the main thread, once video runs
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
-std::array<std::uint16_t, framePixels> shown{};
+Frame shown{};
 SDL_Rect shownDestination{};
 std::uint64_t shownSequence = 0;
 bool dirty = false; // the window needs drawing again
 
-// The hand-over, guarded by handoverLock.
-std::mutex handoverLock;
+std::mutex handoverLock; // guards the hand-over
 bool windowOpen = false;
-std::array<std::uint16_t, framePixels> handover{};
+Frame handover{};
 SDL_Rect handoverDestination{};
 std::uint64_t handoverSequence = 0;
 
 } // namespace
 
-static bool say_no_window(const char* what, const char* why) {
-    std::fprintf(stderr, "korvent: cannot open a window: %s: %s\n", what, why);
+static bool say_no_window(const char* why) {
+    std::fprintf(stderr, "korvent: cannot open a window: %s\n", why);
     return false;
 }
 
@@ -73,12 +68,12 @@ static bool start_video() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        return say_no_window("SDL_Init", SDL_GetError());
+        return say_no_window(SDL_GetError());
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    bool showsNothing = driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
-                        std::strcmp(driver, "dummy") == 0;
-    if (showsNothing && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    if ((driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+         std::strcmp(driver, "dummy") == 0) &&
+        SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
         std::fprintf(stderr,
                      "korvent: cannot open a window: no display (SDL has only its \"%s\" "
                      "video driver)\n",
@@ -98,7 +93,7 @@ static void draw() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (shownSequence != 0) {
-        SDL_UpdateTexture(texture, nullptr, shown.data(), frameWidth * 2);
+        SDL_UpdateTexture(texture, nullptr, shown.data(), 320 * 2);
         SDL_RenderCopy(renderer, texture, nullptr, &shownDestination);
     }
 }
@@ -106,13 +101,13 @@ static void draw() {
 // Takes the newest frame if there is one not shown yet. Main thread.
 static bool take_newest_frame() {
     std::lock_guard<std::mutex> guard(handoverLock);
-    if (handoverSequence == shownSequence) {
-        return false;
+    bool fresh = handoverSequence != shownSequence;
+    if (fresh) {
+        shown = handover;
+        shownDestination = handoverDestination;
+        shownSequence = handoverSequence;
     }
-    shown = handover;
-    shownDestination = handoverDestination;
-    shownSequence = handoverSequence;
-    return true;
+    return fresh;
 }
 
 static void show_newest() {
@@ -123,11 +118,6 @@ static void show_newest() {
     }
 }
 
-static SDL_Renderer* make_renderer() {
-    SDL_Renderer* made = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    return made != nullptr ? made : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-}
-
 bool seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool fullscreen) {
     if (!start_video()) {
         return false;
@@ -135,16 +125,16 @@ bool seam_open_window(std::int32_t width, std::int32_t height, const char* title
     Uint32 flags = fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP : 0;
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                               height, flags);
-    if (window == nullptr) {
-        return say_no_window("SDL_CreateWindow", SDL_GetError());
+    renderer =
+        window == nullptr ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (window != nullptr && renderer == nullptr) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
-    renderer = make_renderer();
-    texture = renderer == nullptr
-                  ? nullptr
-                  : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                      frameWidth, frameHeight);
+    texture = renderer == nullptr ? nullptr
+                                  : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
+                                                      SDL_TEXTUREACCESS_STREAMING, 320, 240);
     if (texture == nullptr) {
-        return say_no_window("SDL_CreateRenderer", SDL_GetError());
+        return say_no_window(SDL_GetError());
     }
     dirty = true; // black until the first frame
     show_newest();
@@ -162,13 +152,11 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
 
 void seam_present(const std::uint16_t* frame, SeamRect destination) {
     std::lock_guard<std::mutex> guard(handoverLock);
-    if (!windowOpen) {
-        return;
+    if (windowOpen) {
+        std::memcpy(handover.data(), frame, sizeof handover);
+        handoverDestination = {destination.x, destination.y, destination.width, destination.height};
+        ++handoverSequence;
     }
-    std::memcpy(handover.data(), frame, sizeof handover);
-    handoverDestination =
-        SDL_Rect{destination.x, destination.y, destination.width, destination.height};
-    ++handoverSequence;
 }
 
 static std::uint32_t virtual_key(SDL_Keycode key) {
@@ -191,47 +179,32 @@ static std::uint32_t virtual_key(SDL_Keycode key) {
         {SDLK_KP_0, 0x60},        {SDLK_LGUI, 0x5B},   {SDLK_RGUI, 0x5C},   {SDLK_MENU, 0x5D},
         {SDLK_APPLICATION, 0x5D},
     };
-    for (const auto& [sdlKey, vk] : others) {
-        if (sdlKey == key) {
-            return vk;
-        }
-    }
-    return 0xFF; // a key without a virtual key of its own
-}
-
-static SeamEvent key_event(const SDL_KeyboardEvent& key) {
-    SeamEvent event{};
-    event.kind = key.type == SDL_KEYDOWN ? SeamEventKind::key_down : SeamEventKind::key_up;
-    event.key = virtual_key(key.keysym.sym);
-    bool alt = (key.keysym.mod & KMOD_ALT) != 0 && (key.keysym.mod & KMOD_CTRL) == 0;
-    event.system = alt || event.key == VK_F10;
-    return event;
+    auto found = std::find_if(std::begin(others), std::end(others),
+                              [key](const auto& pair) { return pair.first == key; });
+    return found != std::end(others) ? found->second : 0xFF; // 0xFF: no virtual key of its own
 }
 
 // True when the SDL event is one the seam reports.
 static bool translate(const SDL_Event& from, SeamEvent* to) {
-    switch (from.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        *to = key_event(from.key);
+    if (from.type == SDL_KEYDOWN || from.type == SDL_KEYUP) {
+        Uint16 mod = from.key.keysym.mod;
+        std::uint32_t key = virtual_key(from.key.keysym.sym);
+        bool alt = (mod & KMOD_ALT) != 0 && (mod & KMOD_CTRL) == 0;
+        *to = {from.type == SDL_KEYDOWN ? SeamEventKind::key_down : SeamEventKind::key_up, key,
+               alt || key == VK_F10, 0, 0};
         return true;
-    case SDL_QUIT:
-        *to = SeamEvent{SeamEventKind::close, 0, false, 0, 0};
-        return true;
-    case SDL_WINDOWEVENT:
-        dirty = true;
-        if (from.window.event == SDL_WINDOWEVENT_CLOSE) {
-            *to = SeamEvent{SeamEventKind::close, 0, false, 0, 0};
-            return true;
-        }
-        if (from.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            *to = SeamEvent{SeamEventKind::resize, 0, false, from.window.data1, from.window.data2};
-            return true;
-        }
-        return false;
-    default:
-        return false; // mouse, text input: nothing the demo hears
     }
+    dirty = dirty || from.type == SDL_WINDOWEVENT;
+    if (from.type == SDL_QUIT ||
+        (from.type == SDL_WINDOWEVENT && from.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        *to = {SeamEventKind::close, 0, false, 0, 0};
+        return true;
+    }
+    if (from.type == SDL_WINDOWEVENT && from.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        *to = {SeamEventKind::resize, 0, false, from.window.data1, from.window.data2};
+        return true;
+    }
+    return false; // mouse, text input: nothing the demo hears
 }
 
 bool seam_next_event(SeamEvent* event, std::uint32_t waitMs) {
@@ -239,17 +212,16 @@ bool seam_next_event(SeamEvent* event, std::uint32_t waitMs) {
         seam_sleep(waitMs);
         return false;
     }
-    std::uint32_t start = seam_ticks();
-    for (;;) {
+    for (std::uint32_t start = seam_ticks();;) {
         show_newest();
+        std::uint32_t waited = std::min(seam_ticks() - start, waitMs);
         SDL_Event sdlEvent;
-        std::uint32_t waited = seam_ticks() - start;
-        int step = static_cast<int>(std::min(presentStepMs, waitMs - std::min(waited, waitMs)));
-        if (SDL_WaitEventTimeout(&sdlEvent, step) != 0) {
+        if (SDL_WaitEventTimeout(&sdlEvent,
+                                 static_cast<int>(std::min(presentStepMs, waitMs - waited))) != 0) {
             if (translate(sdlEvent, event)) {
                 return true;
             }
-        } else if (waited >= waitMs) {
+        } else if (waited == waitMs) {
             return false;
         }
     }
@@ -275,8 +247,6 @@ void seam_sleep(std::uint32_t ms) {
         SDL_Delay(std::min(presentStepMs, ms - waited));
     }
 }
-
-// ---- For the backend's own tests ----------------------------------------------
 
 bool sdl_capture(std::vector<std::uint32_t>* argb, int* width, int* height) {
     if (!on_video_thread() || window == nullptr) {

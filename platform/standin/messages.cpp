@@ -114,10 +114,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
 
 // No character messages are made; the result says whether msg was a key.
 BOOL TranslateMessage(const MSG* msg) {
-    if (msg == nullptr) {
-        return FALSE;
-    }
-    UINT m = msg->message;
+    UINT m = msg != nullptr ? msg->message : 0;
     return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
 }
 

@@ -147,7 +147,7 @@ TEST_F(EndToEnd, ShowsTheFlightInItsWindowAndEndsOnAKeyPress) {
     e2e::Screenshot first = shot_when_drawn(window);
     // The fixed window's client area: 320 wide less a 3-pixel frame at each
     // side, 240 high less the frame and the caption's border line.
-    ASSERT_EQ(first.width, 314);
+    ASSERT_EQ(first.width, 314) << e2e::read_file(output);
     ASSERT_EQ(first.height, 233);
     Region whole = measure(first, 0, first.height);
     Region top = measure(first, 0, 30);
