@@ -32,15 +32,17 @@ struct SourcePicture {
     std::string kind; // in words, e.g. "16-bit grey PNG"
 };
 
-// Sides and pixel counts a picture may have: smaller is no landscape, larger
-// is more memory than a 256-cell map is worth.
+// Sides a picture may have, and the most memory its decoded samples may
+// take: smaller is no landscape; larger is more than a 256-cell map is
+// worth. An 8193 x 8193 16-bit terrain export fits.
 constexpr int least_picture_side = 16;
 constexpr int most_picture_side = 16384;
-constexpr std::int64_t most_picture_pixels = 32 * 1024 * 1024;
+constexpr std::int64_t most_picture_bytes = std::int64_t{1} << 30;
 
 // False with "too small: ..." or "too large: ..." when a picture of this
-// size is refused.
-bool picture_size_fits(std::int64_t width, std::int64_t height, std::string& reason);
+// size, `sample_bytes` bytes per pixel once decoded, is refused.
+bool picture_size_fits(std::int64_t width, std::int64_t height, std::int64_t sample_bytes,
+                       std::string& reason);
 
 // Reads a PNG (through libpng: grey, grey + alpha, palette, RGB, RGBA, 1 to
 // 16 bits) or a BMP (through bmp_load, whatever its header size; 8-bit

@@ -52,17 +52,23 @@ static void put_le32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t
     }
 }
 
-bool picture_size_fits(std::int64_t width, std::int64_t height, std::string& reason) {
+bool picture_size_fits(std::int64_t width, std::int64_t height, std::int64_t sample_bytes,
+                       std::string& reason) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (width < least_picture_side || height < least_picture_side) {
         reason = "too small: " + size + ", needs at least " + std::to_string(least_picture_side) +
                  " x " + std::to_string(least_picture_side);
         return false;
     }
-    if (width > most_picture_side || height > most_picture_side ||
-        width * height > most_picture_pixels) {
-        reason = "too large: " + size + ", at most " + std::to_string(most_picture_side) +
-                 " a side and " + std::to_string(most_picture_pixels) + " pixels";
+    if (width > most_picture_side || height > most_picture_side) {
+        reason =
+            "too large: " + size + ", at most " + std::to_string(most_picture_side) + " a side";
+        return false;
+    }
+    if (width * height * sample_bytes > most_picture_bytes) {
+        reason = "too large: " + size + " takes " +
+                 std::to_string(width * height * sample_bytes >> 20) + " MiB, at most " +
+                 std::to_string(most_picture_bytes >> 20);
         return false;
     }
     return true;
@@ -264,7 +270,8 @@ static bool decode_bmp(const std::vector<std::uint8_t>& bytes, SourcePicture& pi
         return false;
     }
     const std::int64_t rows = bmp.height < 0 ? -std::int64_t{bmp.height} : bmp.height;
-    if (!picture_size_fits(bmp.width, rows, reason) || (bmp.bpp == 8 && bmp.palette == nullptr)) {
+    if (!picture_size_fits(bmp.width, rows, 3, reason) ||
+        (bmp.bpp == 8 && bmp.palette == nullptr)) {
         if (reason.empty()) {
             reason = "an 8-bit BMP without a palette";
         }

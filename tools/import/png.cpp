@@ -135,7 +135,8 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
     bool ok = read_shape(png, info, &shape);
     if (!ok) {
         reason = failure(input);
-    } else if (!picture_size_fits(shape.width, shape.height, reason)) {
+    } else if (!picture_size_fits(shape.width, shape.height,
+                                  std::int64_t{shape.channels} * (shape.bits / 8), reason)) {
         ok = false;
     }
     if (ok) {
@@ -215,12 +216,12 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
         reason = std::string("unreadable PNG (stb_image: ") + stbi_failure_reason() + ")";
         return false;
     }
-    if (!picture_size_fits(width, height, reason)) {
+    const bool wide = stbi_is_16_bit_from_memory(bytes.data(), length) != 0;
+    if (!picture_size_fits(width, height, std::int64_t{channels} * (wide ? 2 : 1), reason)) {
         return false;
     }
     const int file_bits = bytes[24];
     const int colour_type = bytes[25];
-    const bool wide = stbi_is_16_bit_from_memory(bytes.data(), length) != 0;
     void* pixels = wide ? static_cast<void*>(stbi_load_16_from_memory(bytes.data(), length, &width,
                                                                       &height, &channels, 0))
                         : static_cast<void*>(stbi_load_from_memory(bytes.data(), length, &width,
