@@ -83,9 +83,9 @@ TEST_P(Golden, SamplesMatchBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spline, Golden,
-    ::testing::Values(GoldenCase{"flight", &flight}, GoldenCase{"irregular", &irregular},
-                      GoldenCase{"wrapped", &wrapped}, GoldenCase{"fine", &fine},
-                      GoldenCase{"unsorted_long_segment", &unsorted_long_segment}),
+    ::testing::Values(GoldenCase{"Flight", &flight}, GoldenCase{"Irregular", &irregular},
+                      GoldenCase{"Wrapped", &wrapped}, GoldenCase{"Fine", &fine},
+                      GoldenCase{"UnsortedLongSegment", &unsorted_long_segment}),
     [](const ::testing::TestParamInfo<GoldenCase>& param) {
         return std::string(param.param.name);
     });
@@ -120,11 +120,11 @@ TEST_P(GoldenSweeps, HashOfEverySampleMatches) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spline, GoldenSweeps,
-    ::testing::Values(SweepCase{"flight_every_ms", &flight_every_ms},
-                      SweepCase{"flight_quarter_ms", &flight_quarter_ms},
-                      SweepCase{"fine_every_ms", &fine_every_ms},
-                      SweepCase{"fine_long_segment", &fine_long_segment},
-                      SweepCase{"irregular_long_segment", &irregular_long_segment}),
+    ::testing::Values(SweepCase{"FlightEveryMs", &flight_every_ms},
+                      SweepCase{"FlightQuarterMs", &flight_quarter_ms},
+                      SweepCase{"FineEveryMs", &fine_every_ms},
+                      SweepCase{"FineLongSegment", &fine_long_segment},
+                      SweepCase{"IrregularLongSegment", &irregular_long_segment}),
     [](const ::testing::TestParamInfo<SweepCase>& param) { return std::string(param.param.name); });
 
 } // namespace

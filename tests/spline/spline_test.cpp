@@ -263,22 +263,22 @@ std::vector<std::uint32_t> random_times(std::uint32_t count, std::uint32_t modul
 
 INSTANTIATE_TEST_SUITE_P(
     Spline, SortOrder,
-    ::testing::Values(SortCase{"single", {42}}, SortCase{"two_descending", {9, 3}},
-                      SortCase{"ascending", {0, 1000, 2000, 3000}},
-                      SortCase{"descending", {5000, 4000, 3000, 2000, 1000, 0}},
-                      SortCase{"descending_with_ties", {5000, 4000, 4000, 2000, 2000, 0}},
-                      SortCase{"all_equal", {7, 7, 7, 7, 7, 7, 7}},
-                      SortCase{"equal_pair", {0, 1000, 1000, 2000}},
-                      SortCase{"equal_pair_shuffled", {2000, 1000, 0, 1000}},
-                      SortCase{"all_bits_set_sorts_first", {0, 1000, 4294967295u}},
-                      SortCase{"mixed_signs",
+    ::testing::Values(SortCase{"Single", {42}}, SortCase{"TwoDescending", {9, 3}},
+                      SortCase{"Ascending", {0, 1000, 2000, 3000}},
+                      SortCase{"Descending", {5000, 4000, 3000, 2000, 1000, 0}},
+                      SortCase{"DescendingWithTies", {5000, 4000, 4000, 2000, 2000, 0}},
+                      SortCase{"AllEqual", {7, 7, 7, 7, 7, 7, 7}},
+                      SortCase{"EqualPair", {0, 1000, 1000, 2000}},
+                      SortCase{"EqualPairShuffled", {2000, 1000, 0, 1000}},
+                      SortCase{"AllBitsSetSortsFirst", {0, 1000, 4294967295u}},
+                      SortCase{"MixedSigns",
                                {2147483648u, 5, 4294967295u, 0, 2147483647u, 2147483649u, 5}},
-                      SortCase{"organ_pipe", {1, 3, 5, 7, 9, 8, 6, 4, 2, 0}},
-                      SortCase{"ascending_then_small", {10, 20, 30, 40, 0}},
-                      SortCase{"negative_spacing", {0, 4294967256u, 4294967216u, 4294967176u}},
-                      SortCase{"random_with_many_ties", random_times(2000, 50, 1)},
-                      SortCase{"random_full_range", random_times(2000, 0, 2)},
-                      SortCase{"all_equal_long", std::vector<std::uint32_t>(3000, 123)}),
+                      SortCase{"OrganPipe", {1, 3, 5, 7, 9, 8, 6, 4, 2, 0}},
+                      SortCase{"AscendingThenSmall", {10, 20, 30, 40, 0}},
+                      SortCase{"NegativeSpacing", {0, 4294967256u, 4294967216u, 4294967176u}},
+                      SortCase{"RandomWithManyTies", random_times(2000, 50, 1)},
+                      SortCase{"RandomFullRange", random_times(2000, 0, 2)},
+                      SortCase{"AllEqualLong", std::vector<std::uint32_t>(3000, 123)}),
     sort_case_name);
 
 TEST(SortOrder, LeavesAnAscendingRangeAsItIs) {
@@ -327,14 +327,14 @@ TEST_P(SortRange, TouchesOnlyTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spline, SortRange,
-    ::testing::Values(RangeCase{"inner", 4, {5000, 3000, 1000, 0}, 1, 2, {5000, 1000, 3000, 0}},
-                      RangeCase{"whole", 5, {9, 8, 7, 6, 5}, 0, 4, {5, 6, 7, 8, 9}},
-                      RangeCase{"tail", 5, {9, 8, 7, 6, 5}, 2, 4, {9, 8, 5, 6, 7}},
-                      RangeCase{"one_key", 4, {3, 2, 1, 0}, 2, 2, {3, 2, 1, 0}},
-                      RangeCase{"reversed_bounds", 4, {3, 2, 1, 0}, 3, 0, {3, 2, 1, 0}},
+    ::testing::Values(RangeCase{"Inner", 4, {5000, 3000, 1000, 0}, 1, 2, {5000, 1000, 3000, 0}},
+                      RangeCase{"Whole", 5, {9, 8, 7, 6, 5}, 0, 4, {5, 6, 7, 8, 9}},
+                      RangeCase{"Tail", 5, {9, 8, 7, 6, 5}, 2, 4, {9, 8, 5, 6, 7}},
+                      RangeCase{"OneKey", 4, {3, 2, 1, 0}, 2, 2, {3, 2, 1, 0}},
+                      RangeCase{"ReversedBounds", 4, {3, 2, 1, 0}, 3, 0, {3, 2, 1, 0}},
                       // Empty slots (time 4294967295, signed -1) must not be drawn in.
-                      RangeCase{"into_empty_slots", 6, {3, 2, 1}, 0, 5, {3, 2, 1}},
-                      RangeCase{"past_the_keys", 3, {3, 2, 1}, 0, 3, {3, 2, 1}}),
+                      RangeCase{"IntoEmptySlots", 6, {3, 2, 1}, 0, 5, {3, 2, 1}},
+                      RangeCase{"PastTheKeys", 3, {3, 2, 1}, 0, 3, {3, 2, 1}}),
     [](const ::testing::TestParamInfo<RangeCase>& param) { return param.param.name; });
 
 // --- lookup rules ------------------------------------------------------------
@@ -414,12 +414,12 @@ TEST_P(AfterPrepare, UnsortedKeysAreScannedFromTheFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spline, AfterPrepare,
-    ::testing::Values(Disturbance{"set_early_key", 4,
+    ::testing::Values(Disturbance{"SetEarlyKey", 4,
                                   [](CardinalSpline& path) {
                                       const float values[2] = {50.0f, 60.0f};
                                       path.set(100, values);
                                   }},
-                      Disturbance{"swap_ends", 5, [](CardinalSpline& path) { path.swap(0, 4); }}),
+                      Disturbance{"SwapEnds", 5, [](CardinalSpline& path) { path.swap(0, 4); }}),
     [](const ::testing::TestParamInfo<Disturbance>& param) {
         return std::string(param.param.name);
     });
@@ -536,8 +536,8 @@ TEST_P(LongPath, SamplesAgreeWithTheScanAndWithLocalPaths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spline, LongPath,
-                         ::testing::Values(LongPathCase{"million_keys", 1000000, 40},
-                                           LongPathCase{"past_2_pow_31", 1000000, 3001}),
+                         ::testing::Values(LongPathCase{"MillionKeys", 1000000, 40},
+                                           LongPathCase{"Past2Pow31", 1000000, 3001}),
                          [](const ::testing::TestParamInfo<LongPathCase>& param) {
                              return std::string(param.param.name);
                          });

@@ -414,6 +414,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandHelp{"check", {"scene", "help"}, {"format", "seconds", "seed"}},
         CommandHelp{"bench", {"scene", "seconds", "json", "help"}, {"format", "seed"}},
         CommandHelp{"gen", {"seed", "out", "duration", "help"}, {"scene", "format"}}),
-    [](const ::testing::TestParamInfo<CommandHelp>& c) { return std::string(c.param.command); });
+    [](const ::testing::TestParamInfo<CommandHelp>& c) {
+        std::string name = c.param.command;
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        return name;
+    });
 
 } // namespace

@@ -56,14 +56,14 @@ TEST_P(FogTable, PaletteColourSeenThroughFogLevel) {
 INSTANTIATE_TEST_SUITE_P(
     Levels, FogTable,
     ::testing::Values(
-        FogCase{"black0", 0x000000, 0, 0x0000}, FogCase{"black5", 0x000000, 5, 0x0000},
-        FogCase{"black6", 0x000000, 6, 0x0841}, FogCase{"black12", 0x000000, 12, 0x2104},
-        FogCase{"black16", 0x000000, 16, 0x4208}, FogCase{"black31", 0x000000, 31, 0xF79E},
-        FogCase{"white0", 0xFFFFFF, 0, 0xFFFF}, FogCase{"white13", 0xFFFFFF, 13, 0xFFFF},
-        FogCase{"white31", 0xFFFFFF, 31, 0xFFFF}, FogCase{"red0", 0x0000FF, 0, 0xF800},
-        FogCase{"red16", 0x0000FF, 16, 0xFA08}, FogCase{"red31", 0x0000FF, 31, 0xFF9E},
+        FogCase{"Black0", 0x000000, 0, 0x0000}, FogCase{"Black5", 0x000000, 5, 0x0000},
+        FogCase{"Black6", 0x000000, 6, 0x0841}, FogCase{"Black12", 0x000000, 12, 0x2104},
+        FogCase{"Black16", 0x000000, 16, 0x4208}, FogCase{"Black31", 0x000000, 31, 0xF79E},
+        FogCase{"White0", 0xFFFFFF, 0, 0xFFFF}, FogCase{"White13", 0xFFFFFF, 13, 0xFFFF},
+        FogCase{"White31", 0xFFFFFF, 31, 0xFFFF}, FogCase{"Red0", 0x0000FF, 0, 0xF800},
+        FogCase{"Red16", 0x0000FF, 16, 0xFA08}, FogCase{"Red31", 0x0000FF, 31, 0xFF9E},
         // Blue and green come from bits 16-23 and 8-15 of the entry.
-        FogCase{"blue0", 0xFF0000, 0, 0x001F}, FogCase{"green0", 0x00FF00, 0, 0x07E0}),
+        FogCase{"Blue0", 0xFF0000, 0, 0x001F}, FogCase{"Green0", 0x00FF00, 0, 0x07E0}),
     [](const ::testing::TestParamInfo<FogCase>& test) { return std::string(test.param.name); });
 
 class ColumnAngle : public ::testing::TestWithParam<IndexValue> {};
