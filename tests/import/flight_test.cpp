@@ -12,11 +12,18 @@
 
 TEST(ImportFlight, ImportedLandscapesAreFlownClearOfTheGroundWithCalmTurns) {
     testsupport::TempDir dir;
+    bool longest_flown = false;
     for (const importtest::Landscape& landscape : importtest::landscapes()) {
         SCOPED_TRACE(landscape.name);
         const std::vector<std::uint8_t> heights = importtest::imported_heights(landscape, dir.path);
         ASSERT_EQ(heights.size(), static_cast<std::size_t>(map_cell_count));
-        for (int duration : {30, 90}) {
+        // The shortest and the usual flight everywhere; the longest once.
+        std::vector<int> durations = {30, 90};
+        if (!longest_flown) {
+            durations.push_back(300);
+            longest_flown = true;
+        }
+        for (int duration : durations) {
             FlightPath path;
             FlightReport report;
             std::string reason;
