@@ -122,7 +122,10 @@ bool seam_open_window(std::int32_t width, std::int32_t height, const char* title
     if (!start_video()) {
         return false;
     }
-    Uint32 flags = fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP : 0;
+    // Hidden until the renderer is made: making it may put a new window in
+    // the place of the first, which must not have shown itself by then.
+    Uint32 flags = SDL_WINDOW_HIDDEN |
+                   (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP : 0);
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                               height, flags);
     renderer =
@@ -136,6 +139,7 @@ bool seam_open_window(std::int32_t width, std::int32_t height, const char* title
     if (texture == nullptr) {
         return say_no_window(SDL_GetError());
     }
+    SDL_ShowWindow(window);
     dirty = true; // black until the first frame
     show_newest();
     std::lock_guard<std::mutex> guard(handoverLock);
