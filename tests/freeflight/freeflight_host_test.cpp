@@ -1,0 +1,96 @@
+// The whole program in free flight on the headless backend: the host, the
+// demo's hooks and a real render thread, with key events and the clock
+// scripted. Each key reaches the flight through the window procedure, the
+// flight advances by the clock's milliseconds, Escape ends with 0 and the
+// recording is written at the end. One program per process (demoquit acts
+// once), so this is the executable's only test.
+#include "demosys/demo_options.h"
+#include "demosys/demosys.h"
+#include "platform/headless/headless.h"
+#include "voxel/freeflight.h"
+#include "voxel/voxel.h"
+
+#include "tests/freeflight/flight_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace flighttest;
+using namespace std::chrono_literals;
+
+HINSTANCE const instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});
+
+// Waits until the render thread has presented a few more frames: whatever
+// was handed over before is in the flight by then.
+void let_frames_pass() {
+    const std::uint64_t seen = headless_presented().count;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (headless_presented().count < seen + 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+// A key event, then time for the main thread to take it (its pause is 5 ms
+// a message) and for frames to follow.
+void key(SeamEventKind kind, std::uint32_t vk) {
+    headless_push_event(SeamEvent{kind, vk, false, 0, 0});
+    std::this_thread::sleep_for(60ms);
+    let_frames_pass();
+}
+
+TEST(FreeFlightProgram, KeysThroughTheWindowProcedureSteerByTheClockAndEscapeEndsIt) {
+    HillyScene scene;
+    testsupport::TempDir out;
+    const std::string folder = out.file("flight");
+    const std::string command_line = "--free --record " + folder + " --key-spacing 100";
+    FlightState expected;
+    flight_start_at_path(expected); // where the flight will start
+    headless_reset();
+    headless_set_ticks(1000);
+    // As the command line sets them, for a host that does not read it.
+    DemoFreeFlight = true;
+    DemoRecordDir = folder;
+    DemoKeySpacing = 100;
+    std::int32_t code = -1;
+    std::thread program([&code, &command_line] {
+        code = WinMain(instance, nullptr, const_cast<char*>(command_line.c_str()), SW_SHOWDEFAULT);
+    });
+    while (headless_presented().count == 0) {
+        std::this_thread::sleep_for(1ms);
+    }
+    let_frames_pass(); // the first frame has started the flight's clock at 1000
+
+    key(SeamEventKind::key_down, vk_up);
+    key(SeamEventKind::key_down, 'X'); // steers nothing, ends nothing
+    headless_set_ticks(1200);
+    let_frames_pass();
+    key(SeamEventKind::key_up, vk_up);
+    key(SeamEventKind::key_down, 'A');
+    headless_set_ticks(1450);
+    let_frames_pass();
+    headless_push_event(SeamEvent{SeamEventKind::key_down, vk_escape, false, 0, 0});
+    program.join();
+    EXPECT_EQ(code, 0);
+
+    flight_advance(expected, flight_faster, 200, nullptr);
+    flight_advance(expected, flight_left, 250, nullptr);
+    const FlightState& flown = freeflight_state();
+    EXPECT_EQ(flown.time, 450u);
+    EXPECT_EQ(flown.speed, expected.speed);
+    EXPECT_EQ(flown.heading, expected.heading);
+    EXPECT_EQ(flown.x, expected.x);
+    EXPECT_EQ(flown.y, expected.y);
+    EXPECT_EQ(flown.altitude, expected.altitude);
+
+    // Keys at 0, 100, ..., 400 ms of flight.
+    scene.load_from(folder);
+    ASSERT_EQ(spline->numkeys, 5u);
+    EXPECT_EQ(spline->keys[4].time, 400u);
+    EXPECT_GT(spline->keys[4].values[3], spline->keys[2].values[3]); // turned left
+}
+
+} // namespace
