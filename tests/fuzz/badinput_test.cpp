@@ -429,6 +429,9 @@ TEST_P(BadInput, CheckNamesTheFault) {
         EXPECT_NE(verdict.find("the demo would not load this scene: "), std::string::npos)
             << run.out;
         EXPECT_NE(verdict.find(GetParam().reason), std::string::npos) << run.out;
+        // The item lines above the verdict name it too, each item on its own.
+        const std::string items = run.out.substr(0, run.out.find("the demo would"));
+        EXPECT_NE(items.find(GetParam().reason), std::string::npos) << run.out;
     } else {
         EXPECT_EQ(verdict, "the demo would load this scene") << run.out;
     }

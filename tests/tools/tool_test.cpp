@@ -194,60 +194,22 @@ std::vector<std::uint8_t> picture_24bit() {
     return testsupport::bmp_bytes(layout);
 }
 
-struct CheckCase {
-    const char* name;
-    std::vector<std::string> remove;
-    std::vector<std::string> make_24bit;
-    const char* keys; // null: the good one
-    std::vector<std::string> words;
-};
-
-class CheckFinds : public Tool, public ::testing::WithParamInterface<CheckCase> {};
-
-TEST_P(CheckFinds, EveryProblemInPlainWords) {
-    const CheckCase& c = GetParam();
-    for (const std::string& name : c.remove) {
-        std::remove(scene.file(name).c_str());
-    }
-    for (const std::string& name : c.make_24bit) {
-        ASSERT_TRUE(testsupport::write_file(scene.file(name), picture_24bit()));
-    }
-    if (c.keys != nullptr) {
-        scenetest::write_text(scene.file("keys2.txt"), c.keys);
-    }
+// One line per item, so that every problem shows at once, not only the
+// first one the demo meets. (Each single fault, with its words, is a case of
+// the bad-input table in tests/fuzz.)
+TEST_F(Tool, CheckReportsEveryBadItem) {
+    std::remove(scene.file("c.bmp").c_str());
+    ASSERT_TRUE(testsupport::write_file(scene.file("sky.BMP"), picture_24bit()));
     const ToolRun run = tool({"check", "--scene", scene.path}, out.path);
     EXPECT_EQ(run.code, 1);
-    EXPECT_TRUE(contains(run.out, "the demo would not load this scene")) << run.out;
-    for (const std::string& words : c.words) {
+    for (const char* words :
+         {"the colour map \"c.bmp\" is missing",
+          "the sky \"sky.BMP\" is 24-bit, 256 x 256, without a palette; it must be 8-bit, 512 "
+          "wide, at least 255 rows, with a palette",
+          "the camera path has 3 keys", "the demo would not load this scene"}) {
         EXPECT_TRUE(contains(run.out, words)) << "missing \"" << words << "\" in:\n" << run.out;
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, CheckFinds,
-    ::testing::Values(
-        CheckCase{"MissingSky", {"sky.BMP"}, {}, nullptr, {"the sky \"sky.BMP\" is missing"}},
-        CheckCase{"MissingSceneFile",
-                  {"keys2.txt"},
-                  {},
-                  nullptr,
-                  {"the scene file \"keys2.txt\" is missing"}},
-        CheckCase{"DeepHeightMap",
-                  {},
-                  {"h.bmp"},
-                  nullptr,
-                  {"the height map \"h.bmp\" is 24-bit, 256 x 256, without a palette; it must be "
-                   "8-bit, 256 x 256"}},
-        CheckCase{"TwoBadPictures",
-                  {"c.bmp"},
-                  {"sky.BMP"},
-                  nullptr,
-                  {"the colour map \"c.bmp\" is missing",
-                   "the sky \"sky.BMP\" is 24-bit, 256 x 256, without a palette; it must be 8-bit, "
-                   "512 wide, at least 255 rows, with a palette"}},
-        CheckCase{"NoKeys", {}, {}, "c.bmp h.bmp 0 1000\n", {"the key count is 0"}},
-        CheckCase{"ShortKey", {}, {}, "c.bmp h.bmp 2 1000\n1 2 3\n", {"first key's five values"}}),
-    [](const ::testing::TestParamInfo<CheckCase>& test) { return std::string(test.param.name); });
 
 TEST_F(Tool, RenderOfABadSceneSaysWhyAndWritesNothing) {
     std::remove(scene.file("h.bmp").c_str());
