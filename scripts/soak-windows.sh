@@ -15,8 +15,8 @@ unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot -i
-wine cmd /c exit
+wineboot -i >/dev/null 2>&1
+wine cmd /c exit >/dev/null 2>&1
 sleep 2
 
 cmake --preset windows >/dev/null && cmake --build --preset windows -j "${KORVENT_JOBS:-4}" || exit 1

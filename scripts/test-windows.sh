@@ -25,11 +25,13 @@ jobs="${KORVENT_JOBS:-4}"
 
 start_wine() {
     mkdir -p "$WINEPREFIX"
+    # Wine's services outlive these commands: not on our output, which may
+    # be a pipe that they would hold open.
     wineserver -p
-    wineboot -i
-    # Its services start in the background; a program that must end on its
+    wineboot -i >/dev/null 2>&1
+    # The services start in the background; a program that must end on its
     # own would otherwise wait for them.
-    wine cmd /c exit
+    wine cmd /c exit >/dev/null 2>&1
     sleep 2
 }
 
