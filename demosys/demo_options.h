@@ -14,6 +14,7 @@
 #pragma once
 
 #include "demosys/options.h"
+#include "platform/platform.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,6 +51,10 @@ inline constexpr std::uint32_t demo_default_key_spacing = 500;
 inline constexpr std::uint32_t demo_largest_key_spacing = 60000;
 // The free flight's keys, one line each, as --free prints them at the start.
 extern const char* const demo_free_flight_keys;
+
+// Posted by the render thread to the window once a second with --show-fps:
+// the frames per second in wParam, for the title.
+inline constexpr UINT DemoFrameRateMessage = WM_APP + 1;
 
 // The command's table, for --help and the usage line.
 extern const OptionCommand demo_command;

@@ -2,6 +2,10 @@
 // thread and the one fixed order in which the program ends.
 #include "demosys/demosys.h"
 
+#include "demosys/demo_options.h"
+
+#include <cstdio>
+
 HANDLE ThreadHandle = nullptr;
 
 static constexpr UINT renderThreadStackSize = 1048576;
@@ -25,9 +29,14 @@ static void register_demo_class(HINSTANCE instance) {
     RegisterClassA(&windowClass);
 }
 
-std::int32_t InitDemoWindow(std::int32_t showCommand, HINSTANCE instance) {
-    register_demo_class(instance);
+// Where a window goes and how it looks.
+struct WindowPlace {
+    std::int32_t x, y, width, height;
+    DWORD style, exStyle;
+};
 
+// The window of Fenster_Modus.
+static WindowPlace mode_place() {
     std::int32_t x = CW_USEDEFAULT;
     std::int32_t y = CW_USEDEFAULT;
     std::int32_t width = frame_width;
@@ -51,9 +60,41 @@ std::int32_t InitDemoWindow(std::int32_t showCommand, HINSTANCE instance) {
         style = WS_POPUP;
         exStyle = WS_EX_TOPMOST;
     }
+    return {x, y, width, height, style, exStyle};
+}
 
-    DemoHWND = CreateWindowExA(exStyle, "demo", "Korvent Demo", style, x, y, width, height, nullptr,
-                               nullptr, instance, nullptr);
+// --fullscreen, and Alt+Enter: a borderless topmost pop-up of the screen's size.
+static WindowPlace full_screen_place() {
+    return {0,
+            0,
+            GetSystemMetrics(SM_CXSCREEN),
+            GetSystemMetrics(SM_CYSCREEN),
+            WS_POPUP,
+            WS_EX_TOPMOST};
+}
+
+// --scale N: a fixed window with a title bar whose client area is exactly N
+// times the frame.
+static WindowPlace scaled_place(std::int32_t scale) {
+    constexpr DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    RECT rect{0, 0, scale * frame_width, scale * frame_height};
+    AdjustWindowRectEx(&rect, style, FALSE, 0);
+    return {CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top, style, 0};
+}
+
+static WindowPlace windowed_place() {
+    return DemoScale != 0 ? scaled_place(DemoScale) : mode_place();
+}
+
+// Whether the window is full screen now. Main thread.
+static bool fullScreen = false;
+
+std::int32_t InitDemoWindow(std::int32_t showCommand, HINSTANCE instance) {
+    register_demo_class(instance);
+    fullScreen = DemoFullscreen;
+    const WindowPlace place = fullScreen ? full_screen_place() : windowed_place();
+    DemoHWND = CreateWindowExA(place.exStyle, "demo", "Korvent Demo", place.style, place.x, place.y,
+                               place.width, place.height, nullptr, nullptr, instance, nullptr);
     if (DemoHWND == nullptr) {
         return 0;
     }
@@ -101,9 +142,49 @@ static bool key_ends_program(UINT message, WPARAM wParam) {
     return DemoKeyHandler(static_cast<std::uint32_t>(wParam), message == WM_KEYDOWN ? 1 : 0) != 0;
 }
 
+// Alt+Enter: between full screen and the window the options chose. In full
+// screen, and in a scaled window, the frame is fitted; in the fixed window it
+// is copied unscaled again.
+static void switch_full_screen(HWND window) {
+    fullScreen = !fullScreen;
+    const WindowPlace place = fullScreen ? full_screen_place() : windowed_place();
+    DemoFitFrame = fullScreen || DemoScale != 0;
+    // A window made overlapped gets its title bar at creation only; given
+    // back its style later, it needs the caption named.
+    const DWORD caption = (place.style & WS_POPUP) != 0 ? 0 : WS_CAPTION;
+    SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(place.style | caption | WS_VISIBLE));
+    SetWindowLongA(window, GWL_EXSTYLE, static_cast<LONG>(place.exStyle));
+    SetWindowPos(window, fullScreen ? HWND_TOPMOST : HWND_NOTOPMOST, place.x, place.y, place.width,
+                 place.height, SWP_FRAMECHANGED | SWP_SHOWWINDOW | (fullScreen ? 0 : SWP_NOMOVE));
+}
+
+static bool is_alt_enter(UINT message, WPARAM wParam, LPARAM lParam) {
+    const bool altHeld = ((static_cast<DWORD>(lParam) >> 29) & 1) != 0;
+    const bool repeat = ((static_cast<DWORD>(lParam) >> 30) & 1) != 0;
+    return message == WM_SYSKEYDOWN && wParam == VK_RETURN && altHeld && !repeat;
+}
+
+static void show_frame_rate(HWND window, WPARAM framesPerSecond) {
+    char title[64];
+    std::snprintf(title, sizeof title, "Korvent Demo - %u fps",
+                  static_cast<unsigned>(framesPerSecond));
+    SetWindowTextA(window, title);
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY || key_ends_program(message, wParam)) {
         shut_down();
+    }
+    if (is_alt_enter(message, wParam, lParam)) {
+        switch_full_screen(window);
+        return 0;
+    }
+    if (message == WM_SYSCHAR && wParam == VK_RETURN) {
+        return 0; // Alt+Enter's character: no beep
+    }
+    if (message == DemoFrameRateMessage && DemoShowFps) {
+        show_frame_rate(window, wParam);
+        return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -121,14 +202,24 @@ UINT WINAPI DemoThreadStartFunction(void* /*argument*/) {
     return 0;
 }
 
-std::int32_t WINAPI WinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPSTR /*commandLine*/,
+// A demoinit that fails (no frame buffer) and a window that cannot be made
+// end with code 1, each with one line on stderr (the scene loading and the
+// platform say why), not 0 as for a flight that ended well.
+std::int32_t WINAPI WinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPSTR commandLine,
                             std::int32_t showCommand) {
+    std::int32_t exitCode = 0;
+    if (!demo_options_read(commandLine, exitCode)) {
+        return exitCode;
+    }
     InitGraphic();
     if (demoinit() == 0) {
-        return 0;
+        return 1;
     }
     if (InitDemoWindow(showCommand, instance) == 0) {
-        return 0;
+#ifdef _WIN32
+        std::fputs("korvent: cannot open a window\n", stderr); // the stand-in's backends say why
+#endif
+        return 1;
     }
     ThreadHandle = reinterpret_cast<HANDLE>(_beginthreadex(
         nullptr, renderThreadStackSize, DemoThreadStartFunction, nullptr, 0, nullptr));

@@ -3,6 +3,10 @@
 // the demo. All of that state is zero or null at program start.
 #include "demosys/demosys.h"
 
+#include "demosys/demo_options.h"
+
+#include <algorithm>
+
 HWND DemoHWND = nullptr;
 HDC DemoHDC = nullptr;
 std::int32_t Fenster_Modus = 0;
@@ -13,10 +17,81 @@ std::int32_t DemoQuitCode = 0;
 std::atomic<std::int32_t> DemoRunning{0};
 std::atomic<std::uint32_t> DemoStartTime{0};
 
+// The frame at the largest whole factor that fits the client area (at least
+// 1), centred; the rest of the client area stays black.
+static void present_fitted(const std::uint16_t* bits) {
+    RECT client{};
+    GetClientRect(DemoHWND, &client);
+    const std::int32_t factor = std::max<std::int32_t>(
+        1, std::min(client.right / frame_width, client.bottom / frame_height));
+    const std::int32_t width = factor * frame_width;
+    const std::int32_t height = factor * frame_height;
+    StretchDIBits(DemoHDC, std::max<std::int32_t>(0, (client.right - width) / 2),
+                  std::max<std::int32_t>(0, (client.bottom - height) / 2), width, height, 0, 0,
+                  frame_width, frame_height, bits, bitmapinfo, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// --show-fps: the frames presented in each second, posted to the window for
+// its title. Render thread only.
+static void count_frame() {
+    static bool counting = false;
+    static DWORD since = 0;
+    static std::uint32_t frames = 0;
+    const DWORD now = GetTickCount();
+    if (!counting) {
+        counting = true;
+        since = now;
+    }
+    ++frames;
+    const DWORD elapsed = now - since;
+    if (elapsed >= 1000) {
+        PostMessageA(DemoHWND, DemoFrameRateMessage,
+                     static_cast<WPARAM>((std::uint64_t{frames} * 1000 + elapsed / 2) / elapsed),
+                     0);
+        frames = 0;
+        since = now;
+    }
+}
+
+// --vsync: one frame per display refresh. Frame k is due k refresh periods
+// after the first, in whole milliseconds, so that the periods' fractions do
+// not add up; a thread that falls a whole period behind starts counting
+// afresh instead of racing to catch up. Render thread only.
+static void wait_for_next_refresh() {
+    static std::int32_t hertz = 0;
+    static DWORD first = 0;
+    static std::uint64_t frame = 0;
+    const DWORD now = GetTickCount();
+    if (hertz == 0) {
+        const std::int32_t reported = GetDeviceCaps(DemoHDC, VREFRESH);
+        hertz = reported > 1 ? std::min<std::int32_t>(reported, 1000) : 60; // 0, 1: the default
+        first = now;
+    }
+    ++frame;
+    const auto due = static_cast<DWORD>(first + frame * 1000 / static_cast<std::uint64_t>(hertz));
+    const auto ahead = static_cast<std::int32_t>(due - now);
+    if (ahead > 0) {
+        Sleep(static_cast<DWORD>(ahead));
+    } else if (-ahead >= 1000 / hertz) {
+        first = now;
+        frame = 0;
+    }
+}
+
 // No device context (none taken yet, or released at shutdown) or no frame
 // description: nothing to present to, and no platform call at all.
 void BlitGraphic(const std::uint16_t* bits) {
     if (DemoHDC == nullptr || bitmapinfo == nullptr) {
+        return;
+    }
+    if (DemoShowFps) {
+        count_frame();
+    }
+    if (DemoVsync) {
+        wait_for_next_refresh();
+    }
+    if (DemoFitFrame) {
+        present_fitted(bits);
         return;
     }
     if (Fenster_Modus == 0) {

@@ -110,6 +110,8 @@ inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
 inline constexpr UINT WM_SYSKEYUP = 0x0105;
+inline constexpr UINT WM_SYSCHAR = 0x0106;
+inline constexpr UINT WM_APP = 0x8000; // the program's own messages from here on
 
 inline constexpr std::int32_t SM_CXSCREEN = 0;
 inline constexpr std::int32_t SM_CYSCREEN = 1;
@@ -117,8 +119,13 @@ inline constexpr std::int32_t SM_CYCAPTION = 4;
 inline constexpr std::int32_t SM_CYBORDER = 6;
 inline constexpr std::int32_t SM_CXFRAME = 32;
 inline constexpr std::int32_t SM_CYFRAME = 33;
+// SetWindowLongA indices.
+inline constexpr std::int32_t GWL_STYLE = -16;
+inline constexpr std::int32_t GWL_EXSTYLE = -20;
 
 inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
@@ -129,6 +136,12 @@ inline constexpr UINT CS_BYTEALIGNCLIENT = 0x1000;
 
 inline constexpr std::int32_t CW_USEDEFAULT = INT32_MIN; // 0x80000000
 inline constexpr std::int32_t SW_SHOWDEFAULT = 10;
+// SetWindowPos: where the window goes in the stacking order, and its flags.
+inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(-1);
+inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
+inline constexpr UINT SWP_NOMOVE = 0x0002;
+inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
+inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 
 inline constexpr std::int32_t BLACK_BRUSH = 4;
 
@@ -136,6 +149,8 @@ inline constexpr DWORD BI_RGB = 0;
 inline constexpr DWORD BI_BITFIELDS = 3;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
+// GetDeviceCaps: the display's refresh rate in Hz (0 or 1: the default).
+inline constexpr std::int32_t VREFRESH = 116;
 
 inline constexpr DWORD STILL_ACTIVE = 259;
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
@@ -148,6 +163,7 @@ inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 inline constexpr UINT VK_SHIFT = 0x10;
 inline constexpr UINT VK_CONTROL = 0x11;
 inline constexpr UINT VK_MENU = 0x12; // Alt
+inline constexpr UINT VK_RETURN = 0x0D;
 inline constexpr UINT VK_ESCAPE = 0x1B;
 inline constexpr UINT VK_SPACE = 0x20;
 inline constexpr UINT VK_NUMPAD0 = 0x60; // to VK_NUMPAD9, 0x69
@@ -174,6 +190,16 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL ShowWindow(HWND window, std::int32_t showCommand);
 BOOL GetClientRect(HWND window, RECT* rect);
+// The outer rectangle of a window of that style whose client area is rect.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+// A new style (GWL_STYLE) or extended style (GWL_EXSTYLE), taking effect at
+// the next SetWindowPos with SWP_FRAMECHANGED; returns the one before.
+LONG SetWindowLongA(HWND window, std::int32_t index, LONG value);
+// Moves and sizes the window (outer size; SWP_NOMOVE keeps its place): a
+// pop-up at the origin of the screen's size is the full-screen window.
+BOOL SetWindowPos(HWND window, HWND insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
+                  std::int32_t height, UINT flags);
+BOOL SetWindowTextA(HWND window, LPCSTR text);
 HDC GetDC(HWND window);
 std::int32_t ReleaseDC(HWND window, HDC dc);
 
@@ -185,6 +211,8 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(std::int32_t exitCode);
 
+// Any thread: VREFRESH only.
+std::int32_t GetDeviceCaps(HDC dc, std::int32_t index);
 // Bitmap output of the demo's frame: render thread.
 std::int32_t SetDIBitsToDevice(HDC dc, std::int32_t xDest, std::int32_t yDest, DWORD width,
                                DWORD height, std::int32_t xSrc, std::int32_t ySrc, UINT startScan,

@@ -2,7 +2,7 @@
 // what it is asked to show and plays the events a test scripts; korvent-tool
 // and the tests run on it. Only tests call what this header declares, from
 // any thread. Defaults: the window opens, the screen is 1024 x 768, the clock
-// is the real monotonic one, no events.
+// is the real monotonic one, no events, a display refresh of 60 Hz.
 #pragma once
 
 #include "platform/seam.h"
@@ -11,7 +11,7 @@
 
 struct HeadlessWindow {
     bool open = false;
-    std::int32_t width = 0, height = 0; // the client size asked for
+    std::int32_t width = 0, height = 0; // the client size asked for (the screen's in full screen)
     char title[64] = {};
     bool fullscreen = false;
 };

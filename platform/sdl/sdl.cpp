@@ -49,6 +49,9 @@ Frame handover{};
 SDL_Rect handoverDestination{};
 std::uint64_t handoverSequence = 0;
 
+// The display's refresh rate, read by any thread; known once the window is open.
+std::atomic<std::int32_t> refreshRate{60};
+
 } // namespace
 
 static bool say_no_window(const char* why) {
@@ -139,6 +142,11 @@ bool seam_open_window(std::int32_t width, std::int32_t height, const char* title
     if (texture == nullptr) {
         return say_no_window(SDL_GetError());
     }
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window), 0), &mode) == 0 &&
+        mode.refresh_rate > 0) {
+        refreshRate = mode.refresh_rate;
+    }
     SDL_ShowWindow(window);
     dirty = true; // black until the first frame
     show_newest();
@@ -152,6 +160,40 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
     bool known = start_video() && SDL_GetDesktopDisplayMode(0, &desktop) == 0;
     *width = known ? desktop.w : 0;
     *height = known ? desktop.h : 0;
+}
+
+// Full screen as a borderless window over the whole display, above the
+// others: what window managers take for full screen, and what still works
+// where there is none to ask (SDL's own full screen waits for one).
+void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
+    if (!on_video_thread() || window == nullptr) {
+        return;
+    }
+    if (fullscreen) {
+        SDL_Rect bounds{};
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds);
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowAlwaysOnTop(window, SDL_TRUE);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+    } else {
+        SDL_SetWindowFullscreen(window, 0); // one opened full screen
+        SDL_SetWindowAlwaysOnTop(window, SDL_FALSE);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, width, height);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    dirty = true; // black around the frame at its new place
+}
+
+void seam_set_title(const char* title) {
+    if (on_video_thread() && window != nullptr) {
+        SDL_SetWindowTitle(window, title);
+    }
+}
+
+std::int32_t seam_refresh_rate() {
+    return refreshRate;
 }
 
 void seam_present(const std::uint16_t* frame, SeamRect destination) {

@@ -33,6 +33,7 @@ struct {
     bool alive = false, visible = false;
     std::int32_t width = 0, height = 0; // the client area
     std::int32_t dcTaken = 0;           // GetDC calls not matched by ReleaseDC
+    DWORD style = 0;                    // as SetWindowLongA last set it (main thread)
 } window;
 
 // Handles are tagged so that a window's and its context's never coincide.
@@ -101,27 +102,110 @@ static std::int32_t clamp_client(std::int64_t size) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(size, 1, largestClient));
 }
 
+// The frame a style puts around the client area: a side at the left, the
+// right and the bottom, and the top (caption and side).
+struct Frame {
+    std::int32_t side, top;
+};
+static Frame frame_of(DWORD style) {
+    if ((style & WS_POPUP) != 0) {
+        return {0, 0};
+    }
+    std::int32_t side = (style & WS_THICKFRAME) != 0 ? sizingFrame : fixedFrame;
+    return {side, captionHeight + side};
+}
+
+// The client area of a window of that style and outer geometry; a pop-up at
+// the origin of the screen's size is the full-screen window.
+struct Client {
+    std::int32_t width, height;
+    bool fullscreen;
+};
+static Client client_of(DWORD style, std::int32_t x, std::int32_t y, std::int32_t width,
+                        std::int32_t height) {
+    std::int32_t screenWidth = 0, screenHeight = 0;
+    seam_screen_size(&screenWidth, &screenHeight);
+    bool popup = (style & WS_POPUP) != 0;
+    if (popup && x == 0 && y == 0 && width == screenWidth && height == screenHeight) {
+        return {screenWidth, screenHeight, true};
+    }
+    Frame frame = frame_of(style);
+    return {clamp_client(std::int64_t{width} - 2 * frame.side),
+            clamp_client(std::int64_t{height} - frame.top - frame.side), false};
+}
+
 HWND CreateWindowExA(DWORD /*exStyle*/, LPCSTR name, LPCSTR windowName, DWORD style, std::int32_t x,
                      std::int32_t y, std::int32_t width, std::int32_t height, HWND /*parent*/,
                      HMENU /*menu*/, HINSTANCE /*instance*/, LPVOID /*param*/) {
     if (name == nullptr || classProcedure == nullptr || strcasecmp(name, className) != 0) {
         return nullptr;
     }
-    // A pop-up at the origin of the screen's size is the full-screen window.
-    std::int32_t screenWidth = 0, screenHeight = 0;
-    seam_screen_size(&screenWidth, &screenHeight);
-    bool popup = (style & WS_POPUP) != 0;
-    bool fullscreen = popup && x == 0 && y == 0 && width == screenWidth && height == screenHeight;
-    std::int32_t frame = popup ? 0 : (style & WS_THICKFRAME) != 0 ? sizingFrame : fixedFrame;
-    std::int32_t top = popup ? 0 : captionHeight + frame;
-    std::int32_t w = fullscreen ? screenWidth : clamp_client(std::int64_t{width} - 2 * frame);
-    std::int32_t h = fullscreen ? screenHeight : clamp_client(std::int64_t{height} - top - frame);
-    if (!seam_open_window(w, h, windowName != nullptr ? windowName : "", fullscreen)) {
+    Client client = client_of(style, x, y, width, height);
+    if (!seam_open_window(client.width, client.height, windowName != nullptr ? windowName : "",
+                          client.fullscreen)) {
         return nullptr;
     }
     std::lock_guard<std::mutex> guard(windowLock);
-    window = {window.serial + 1, true, false, w, h, 0};
+    window = {window.serial + 1, true, false, client.width, client.height, 0, style};
     return window_handle();
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL /*menu*/, DWORD /*exStyle*/) {
+    if (rect == nullptr) {
+        return FALSE;
+    }
+    Frame frame = frame_of(style);
+    *rect = RECT{rect->left - frame.side, rect->top - frame.top, rect->right + frame.side,
+                 rect->bottom + frame.side};
+    return TRUE;
+}
+
+// Only the style matters here (the extended style, topmost, is the seam's
+// business with full screen).
+LONG SetWindowLongA(HWND handle, std::int32_t index, LONG value) {
+    std::lock_guard<std::mutex> guard(windowLock);
+    if (!is_live(handle) || index != GWL_STYLE) {
+        return 0;
+    }
+    LONG before = static_cast<LONG>(window.style);
+    window.style = static_cast<DWORD>(value);
+    return before;
+}
+
+BOOL SetWindowPos(HWND handle, HWND /*insertAfter*/, std::int32_t x, std::int32_t y,
+                  std::int32_t width, std::int32_t height, UINT flags) {
+    DWORD style = 0;
+    {
+        std::lock_guard<std::mutex> guard(windowLock);
+        if (!is_live(handle)) {
+            return FALSE;
+        }
+        style = window.style;
+    }
+    bool keepPlace = (flags & SWP_NOMOVE) != 0;
+    Client client = client_of(style, keepPlace ? -1 : x, keepPlace ? -1 : y, width, height);
+    seam_set_window(client.width, client.height, client.fullscreen);
+    standin_set_client_size(client.width, client.height);
+    return TRUE;
+}
+
+BOOL SetWindowTextA(HWND handle, LPCSTR text) {
+    if (text == nullptr || standin_procedure(handle) == nullptr) {
+        return FALSE;
+    }
+    seam_set_title(text);
+    return TRUE;
+}
+
+std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) {
+    standin_checkpoint();
+    {
+        std::lock_guard<std::mutex> guard(windowLock);
+        if (!is_live_dc(dc)) {
+            return 0;
+        }
+    }
+    return index == VREFRESH ? seam_refresh_rate() : 0;
 }
 
 // The seam's window is on screen from its opening; this keeps the answer

@@ -130,6 +130,17 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
     web_screen_size(width, height);
 }
 
+// The page's own button and the browser decide about full screen, and the
+// page keeps its title; the demo's requests change nothing here.
+void seam_set_window(std::int32_t, std::int32_t, bool) {}
+void seam_set_title(const char*) {}
+
+// The page is driven by the browser's animation frames, in step with the
+// display already.
+std::int32_t seam_refresh_rate() {
+    return 60;
+}
+
 // Each RGB565 channel widened to 8 bits by repeating its top bits, so that
 // white stays 255 and black 0; alpha 255: every pixel opaque.
 static std::uint32_t rgba_from_rgb565(std::uint16_t pixel) {

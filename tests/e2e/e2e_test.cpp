@@ -1,8 +1,8 @@
 // The real program under a private X server, used as a user and a window
 // manager would use it: it opens "Korvent Demo", the flight shows and moves,
 // a key press or a close request ends it with code 0, Alt keys and F10 do
-// not; without its scene it ends with code 1 and no window, and without a
-// display with code 0.
+// not; without its scene or without a display it ends with code 1 and no
+// window.
 #include "tests/e2e/processes.h"
 #include "tests/e2e/xsession.h"
 
@@ -208,7 +208,7 @@ TEST_F(EndToEnd, WithoutTheSceneFileItEndsWithCodeOneAndNoWindow) {
     demo = -1;
 }
 
-TEST_F(EndToEnd, WithoutADisplayItEndsWithCodeZeroAndSaysWhyInOneLine) {
+TEST_F(EndToEnd, WithoutADisplayItEndsWithCodeOneAndSaysWhyInOneLine) {
     struct Case {
         const char* name;
         std::string display; // empty: not set
@@ -219,7 +219,7 @@ TEST_F(EndToEnd, WithoutADisplayItEndsWithCodeZeroAndSaysWhyInOneLine) {
         launch(KORVENT_SCENE_DIR, {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", ""}});
         std::optional<int> code = e2e::wait_exit(demo, 10000);
         ASSERT_TRUE(code.has_value()) << "still running without a display";
-        EXPECT_EQ(*code, 0);
+        EXPECT_EQ(*code, 1); // no flight: a failure, not the normal end
         demo = -1;
         // Our one line; the libraries SDL tries may add lines of their own.
         std::string said = e2e::read_file(output);

@@ -79,6 +79,10 @@ static std::string window_title(Display* dpy, Window window) {
     return title;
 }
 
+std::string title_of(XSession& session, unsigned long window) {
+    return window_title(session.connection, window);
+}
+
 unsigned long find_window(XSession& session, const std::string& title) {
     Display* dpy = session.connection;
     Window root = 0;

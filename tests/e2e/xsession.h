@@ -26,6 +26,8 @@ void stop_x(XSession* session);
 
 // The top-level window with this title (0 while there is none).
 unsigned long find_window(XSession& session, const std::string& title);
+// The window's title now.
+std::string title_of(XSession& session, unsigned long window);
 
 struct Screenshot {
     int width = 0;

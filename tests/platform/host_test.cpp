@@ -172,9 +172,10 @@ TEST_F(Host, DemomainReturningClosesTheWindow) {
     EXPECT_FALSE(GetClientRect(DemoHWND, &client)); // destroyed through WM_CLOSE
 }
 
+// Both end with code 1: no flight took place.
 TEST_F(Host, DemoinitFailingEndsWithoutAWindow) {
     start_clean({.initResult = 0});
-    EXPECT_EQ(run({key_down('A')}), 0);
+    EXPECT_EQ(run({key_down('A')}), 1);
     EXPECT_FALSE(headless_window().open);
     EXPECT_FALSE(test_hooks::frames_began());
     EXPECT_EQ(test_hooks::quit_calls(), 0);
@@ -182,7 +183,7 @@ TEST_F(Host, DemoinitFailingEndsWithoutAWindow) {
 
 TEST_F(Host, WindowCreationFailingEndsWithoutTheRenderThread) {
     headless_fail_open(true);
-    EXPECT_EQ(run({key_down('A')}), 0);
+    EXPECT_EQ(run({key_down('A')}), 1);
     EXPECT_EQ(DemoHWND, nullptr);
     EXPECT_EQ(DemoHDC, nullptr);
     EXPECT_EQ(ThreadHandle, nullptr);
