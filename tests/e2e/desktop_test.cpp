@@ -295,7 +295,9 @@ TEST_F(Desktop, VsyncKeepsTheProgramWellUnderHalfACore) {
     std::printf("processor time: %.1f %% of one core with --vsync, %.1f %% without\n", paced * 100,
                 unpaced * 100);
     EXPECT_LT(paced, 0.3);
-    EXPECT_GT(unpaced, 0.8); // the render thread alone takes a whole core
+    // Frames back to back take what the render thread can get: a whole core
+    // on an idle machine, less on a loaded one, but far more than paced.
+    EXPECT_GT(unpaced, 2 * paced);
 }
 
 TEST_F(Desktop, ShowFpsPutsTheFrameRateInTheTitleOnceASecond) {
