@@ -78,23 +78,6 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
     *height = state.screenHeight;
 }
 
-void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
-    std::lock_guard<std::mutex> guard(lock);
-    state.window.fullscreen = fullscreen;
-    state.window.width = fullscreen ? state.screenWidth : width;
-    state.window.height = fullscreen ? state.screenHeight : height;
-}
-
-void seam_set_title(const char* title) {
-    std::lock_guard<std::mutex> guard(lock);
-    std::memset(state.window.title, 0, sizeof state.window.title);
-    std::strncpy(state.window.title, title, sizeof state.window.title - 1);
-}
-
-std::int32_t seam_refresh_rate() {
-    return 60;
-}
-
 void seam_present(const std::uint16_t* frame, SeamRect destination) {
     std::lock_guard<std::mutex> guard(lock);
     if (state.window.open) {
