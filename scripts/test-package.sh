@@ -60,4 +60,8 @@ tool="$unpacked/usr/bin/korvent-tool"
 "$root/build/deb/korvent-tool" render --scene "$root/scenes/default" --format raw \
     --out "$unpacked/built.raw" 34000 >/dev/null
 cmp "$unpacked/installed.raw" "$unpacked/built.raw" || fail "the installed scene renders differently"
+[[ "$("$unpacked/usr/bin/korvent" --version)" == "korvent $version" ]] ||
+    fail "the unpacked korvent does not say its version"
+DISPLAY= "$unpacked/usr/bin/korvent" --help | grep -q -- '--scale N' ||
+    fail "the unpacked korvent --help does not list its options"
 echo "package: 1 passed, 0 failed"
