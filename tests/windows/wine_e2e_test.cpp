@@ -295,6 +295,19 @@ TEST_F(WineDemo, KeyPressEndsWithCodeZero) {
     EXPECT_EQ(*code, 0);
 }
 
+// Two keys at once: the second reaches the window procedure before the quit
+// message is taken, and runs the shutdown again, harmlessly.
+TEST_F(WineDemo, TwoKeysAtOnceEndItWithCodeZero) {
+    launch(setting("KORVENT_SCENE_DIR"));
+    const unsigned long window = wait_for_window(20s);
+    ASSERT_NE(window, 0u) << "no window; output: " << e2e::read_file(output);
+    xdotool({"windowfocus", "--sync", std::to_string(window)});
+    xdotool({"key", "--window", std::to_string(window), "--delay", "5", "space", "Return"});
+    const std::optional<int> code = wait_end(5000);
+    ASSERT_TRUE(code.has_value()) << "still running 5 s after the keys";
+    EXPECT_EQ(*code, 0);
+}
+
 TEST_F(WineDemo, CloseRequestEndsWithCodeZero) {
     launch(setting("KORVENT_SCENE_DIR"));
     const unsigned long window = wait_for_window(20s);
