@@ -115,7 +115,34 @@ static void append_option_help(std::string& text, const char* name, const char* 
     text += '\n';
 }
 
+std::string options_wrapped(const std::string& lead, const std::string& words) {
+    constexpr std::size_t width = 79;
+    const std::string indent(lead.size(), ' ');
+    std::string text = lead;
+    std::size_t line_start = 0;
+    std::size_t at = 0;
+    while (at < words.size()) {
+        // "[--name VALUE]" stays on one line.
+        const std::size_t closing = words[at] == '[' ? words.find(']', at) : at;
+        std::size_t end = words.find(' ', closing == std::string::npos ? at : closing);
+        end = end == std::string::npos ? words.size() : end;
+        const std::string word = words.substr(at, end - at);
+        const bool first = text.size() - line_start == lead.size();
+        if (!first && text.size() - line_start + 1 + word.size() > width) {
+            text += "\n";
+            line_start = text.size();
+            text += indent;
+        } else if (!first) {
+            text += ' ';
+        }
+        text += word;
+        at = end + 1;
+    }
+    return text + "\n";
+}
+
 std::string options_help_text(const OptionCommand& command) {
+    // The usage line whole, as a usage error shows it.
     std::string text = std::string("usage: ") + command.name + " " + options_synopsis(command) +
                        "\n\n" + command.summary + "\n";
     if (command.description[0] != '\0') {

@@ -115,6 +115,11 @@ int options_failure(const char* name, const std::string& message);
 // The usage line's words after the name: "[--scene DIR] [--fast] TIME...".
 std::string options_synopsis(const OptionCommand& command);
 
+// lead followed by words (split at single spaces, a "[...]" group kept
+// whole), wrapped to lines of at most 79 characters, later lines indented by
+// lead's length; ends in '\n'.
+std::string options_wrapped(const std::string& lead, const std::string& words);
+
 // The whole --help text of a command: usage, description, every option.
 std::string options_help_text(const OptionCommand& command);
 

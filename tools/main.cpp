@@ -40,8 +40,9 @@ std::string help_text() {
                        "\n"
                        "commands:\n";
     for (const ToolCommand& entry : tool_commands) {
-        text += std::string("  ") + word_of(*entry.command) + " " +
-                options_synopsis(*entry.command) + "\n      " + entry.command->summary + "\n";
+        text += options_wrapped(std::string("  ") + word_of(*entry.command) + " ",
+                                options_synopsis(*entry.command)) +
+                "      " + entry.command->summary + "\n";
     }
     text += std::string("\n") + time_operand_help +
             "\n"

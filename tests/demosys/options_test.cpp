@@ -201,6 +201,15 @@ TEST(OptionsHelp, ListsEveryOptionWithItsHelpAndTheBuiltIns) {
                     "TIME: a moment.\n");
 }
 
+TEST(OptionsHelp, WrapsLongUsageLinesBetweenOptions) {
+    EXPECT_EQ(options_wrapped("usage: x ", "[--a A]"), "usage: x [--a A]\n");
+    const std::string words = "[--first VALUE] [--second VALUE] [--third VALUE] [--fourth VALUE] "
+                              "[--fifth VALUE] OPERAND...";
+    EXPECT_EQ(options_wrapped("usage: try run ", words),
+              "usage: try run [--first VALUE] [--second VALUE] [--third VALUE]\n"
+              "               [--fourth VALUE] [--fifth VALUE] OPERAND...\n");
+}
+
 TEST(OptionsHelp, ReportsAFailureAsOneLineWithExitCodeOne) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(options_failure("try run", "the scene \"x\" is missing"), 1);
