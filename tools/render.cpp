@@ -1,11 +1,19 @@
 // korvent-tool render: frames of the flight into files, drawn into one frame
-// buffer that, as in the demo, is cleared only when it is taken.
+// buffer that, as in the demo, is cleared only when it is taken. The frames
+// are drawn in order on the main thread; encoding and writing them, which
+// takes most of the time, runs on worker threads (tools/pipeline.h), each
+// file written whole under a temporary name and renamed (atomic_file).
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
+#include "tools/atomic_file.h"
+#include "tools/pipeline.h"
+#include "tools/progress.h"
 #include "voxel/voxel.h"
 
+#include <cstring>
 #include <iterator>
+#include <thread>
 
 static const OptionSpec render_options[] = {
     scene_option,
@@ -21,6 +29,8 @@ static const OptionSpec render_options[] = {
      "frame-%04d.png (frame-%04d.raw with --format raw).\n"
      "A relative PATTERN is taken from the current\n"
      "directory, not from the scene's."},
+    jobs_option,
+    quiet_option,
 };
 
 const OptionCommand render_command = {
@@ -36,6 +46,54 @@ const OptionCommand render_command = {
                    "cleared between frames, as in the demo) and writes it to a file.\n",
     .operands_help = time_operand_help,
 };
+
+// Each slot: one drawn frame; each worker: its own encoding buffers.
+struct RenderJob {
+    bool png;
+    const OutputPattern* pattern;
+    std::vector<std::vector<std::uint16_t>> frames;
+    std::vector<std::vector<std::uint8_t>> rgb;
+    std::vector<std::vector<std::uint8_t>> encoded;
+};
+
+static bool render_frames(const std::vector<FrameTime>& times, RenderJob& job, std::size_t jobs,
+                          bool quiet, std::string& reason) {
+    const std::size_t slots = 2 * jobs + 2;
+    job.frames.assign(slots, std::vector<std::uint16_t>(frame_width * frame_height));
+    job.rgb.resize(jobs);
+    job.encoded.resize(jobs);
+    Progress progress;
+    progress_begin(progress, times.size(), progress_wanted(quiet));
+    PipelineStages stages;
+    stages.produce = [&](std::size_t frame, std::size_t slot, std::string&) {
+        ZeichneVoxel(times[frame].t);
+        std::memcpy(job.frames[slot].data(), screen, job.frames[slot].size() * sizeof *screen);
+        return true;
+    };
+    stages.work = [&](std::size_t frame, std::size_t slot, std::size_t worker, std::string& why) {
+        const std::string name = output_name(*job.pattern, frame);
+        std::vector<std::uint8_t>& bytes = job.encoded[worker];
+        if (job.png) {
+            if (!encode_frame_png(job.frames[slot].data(), job.rgb[worker], bytes, why)) {
+                why = "cannot encode \"" + name + "\": " + why;
+                return false;
+            }
+        } else {
+            encode_frame_raw(job.frames[slot].data(), bytes);
+        }
+        return atomic_write_file(name, bytes.data(), bytes.size(), why);
+    };
+    std::size_t done = 0;
+    stages.progress = [&](std::size_t now_done) {
+        done = now_done;
+        progress_update(progress, done);
+    };
+    const bool written = pipeline_run(times.size(), jobs, slots, stages, reason);
+    // The final count is shown once, however short the run, before the bar goes.
+    progress_update(progress, done, true);
+    progress_end(progress);
+    return written;
+}
 
 int tool_render(int argc, char** argv) {
     OptionResults options;
@@ -69,18 +127,17 @@ int tool_render(int argc, char** argv) {
                                        " frames would overwrite each other; give one TIME or "
                                        "a PATTERN such as frame-%04d.png");
     }
+    std::size_t jobs = 0;
+    if (!parse_jobs(options, jobs, reason)) {
+        return options_usage_error(render_command, reason);
+    }
     std::string entered;
     if (!load_scene_for_frames(option_value(options, "scene", ""), entered, reason)) {
         return tool_fail(render_command, reason);
     }
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        ZeichneVoxel(times[i].t);
-        const std::string name = output_name(pattern, i);
-        const bool written =
-            png ? write_frame_png(name, screen, reason) : write_frame_raw(name, screen, reason);
-        if (!written) {
-            return tool_fail(render_command, reason);
-        }
+    RenderJob job{png, &pattern, {}, {}, {}};
+    if (!render_frames(times, job, jobs, option_given(options, "quiet"), reason)) {
+        return tool_fail(render_command, reason);
     }
     return 0;
 }

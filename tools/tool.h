@@ -27,6 +27,14 @@ extern const OptionCommand bench_command;
 extern const OptionSpec scene_option;
 extern const char* const time_operand_help;
 
+// --jobs N and --quiet of the commands that write many frames.
+extern const OptionSpec jobs_option;
+extern const OptionSpec quiet_option;
+
+// The --jobs value, 1 to 256; the machine's cores when not given. False
+// with reason when the text is not such a number.
+bool parse_jobs(const OptionResults& options, std::size_t& jobs, std::string& reason);
+
 // ---- Arguments (args.cpp) ------------------------------------------------------
 
 // One frame time: the float handed to the renderer and the text to echo.
@@ -93,3 +101,10 @@ int tool_fail(const OptionCommand& command, const std::string& message);
 // replication) or as raw little-endian RGB565, rows from the top down.
 bool write_frame_png(const std::string& path, const std::uint16_t* frame, std::string& reason);
 bool write_frame_raw(const std::string& path, const std::uint16_t* frame, std::string& reason);
+
+// The same files' bytes, into encoded (rgb is scratch for the PNG's pixels);
+// the buffers keep their capacity, so a thread that reuses them allocates
+// nothing after its first frame. Any number of threads at once.
+bool encode_frame_png(const std::uint16_t* frame, std::vector<std::uint8_t>& rgb,
+                      std::vector<std::uint8_t>& encoded, std::string& reason);
+void encode_frame_raw(const std::uint16_t* frame, std::vector<std::uint8_t>& encoded);

@@ -252,10 +252,11 @@ TEST_F(Tool, BenchJsonHoldsTheFiguresAndAPossibleRayStepCount) {
 TEST_F(Tool, HelpListsEveryCommandWithItsUsage) {
     const ToolRun run = tool({"--help"}, out.path);
     EXPECT_EQ(run.code, 0);
-    for (const char* usage : {"render [--scene DIR] [--format png|raw] [--out PATTERN] TIME...",
-                              "camera [--scene DIR] TIME...", "check [--scene DIR]",
-                              "bench [--scene DIR] [--seconds S] [--json]",
-                              "gen [--seed N] [--out DIR] [--duration SECONDS]"}) {
+    for (const char* usage :
+         {"render [--scene DIR] [--format png|raw] [--out PATTERN] [--jobs N] [--quiet] TIME...",
+          "camera [--scene DIR] TIME...", "check [--scene DIR]",
+          "bench [--scene DIR] [--seconds S] [--json]",
+          "gen [--seed N] [--out DIR] [--duration SECONDS]"}) {
         EXPECT_TRUE(contains(run.out, usage)) << usage;
     }
 }

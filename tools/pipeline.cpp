@@ -1,0 +1,183 @@
+// The frame pipeline: one mutex guards the queues between the stages; each
+// stage waits on its own condition.
+#include "tools/pipeline.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Queue = std::deque<std::pair<std::size_t, std::size_t>>; // {frame, slot}
+
+struct Pipeline {
+    std::mutex lock;
+    std::condition_variable slot_freed; // the caller waits for a free slot or the end
+    std::condition_variable produced;   // workers wait for a frame to work on
+    std::condition_variable worked;     // the finishing thread waits for the next frame
+    std::vector<std::size_t> free_slots;
+    Queue to_work;
+    Queue to_finish;
+    std::size_t next_to_finish = 0;
+    std::size_t done = 0;
+    bool producing = true;
+    bool failed = false;
+    std::string reason;
+};
+
+// With the lock held: the first failure stops everything.
+void fail(Pipeline& p, std::string reason) {
+    if (!p.failed) {
+        p.failed = true;
+        p.reason = std::move(reason);
+    }
+    p.slot_freed.notify_all();
+    p.produced.notify_all();
+    p.worked.notify_all();
+}
+
+// With the lock held: a frame has been through its last stage.
+void release(Pipeline& p, std::size_t slot) {
+    p.free_slots.push_back(slot);
+    ++p.done;
+    p.slot_freed.notify_all();
+}
+
+void run_worker(Pipeline& p, const PipelineStages& stages, std::size_t worker) {
+    std::unique_lock<std::mutex> held(p.lock);
+    for (;;) {
+        p.produced.wait(held, [&] { return p.failed || !p.to_work.empty() || !p.producing; });
+        if (p.failed || p.to_work.empty()) {
+            return;
+        }
+        const auto [frame, slot] = p.to_work.front();
+        p.to_work.pop_front();
+        held.unlock();
+        std::string reason;
+        const bool ok = stages.work(frame, slot, worker, reason);
+        held.lock();
+        if (!ok) {
+            fail(p, std::move(reason));
+            return;
+        }
+        if (stages.finish) {
+            p.to_finish.emplace_back(frame, slot);
+            p.worked.notify_all();
+        } else {
+            release(p, slot);
+        }
+    }
+}
+
+// Takes the frame next in order from to_finish, if it is there.
+bool take_next(Pipeline& p, std::size_t& slot) {
+    for (auto it = p.to_finish.begin(); it != p.to_finish.end(); ++it) {
+        if (it->first == p.next_to_finish) {
+            slot = it->second;
+            p.to_finish.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void run_finisher(Pipeline& p, const PipelineStages& stages, std::size_t count) {
+    std::unique_lock<std::mutex> held(p.lock);
+    while (p.next_to_finish < count) {
+        std::size_t slot = 0;
+        p.worked.wait(held, [&] { return p.failed || take_next(p, slot); });
+        if (p.failed) {
+            return;
+        }
+        const std::size_t frame = p.next_to_finish;
+        held.unlock();
+        std::string reason;
+        const bool ok = stages.finish(frame, slot, reason);
+        held.lock();
+        if (!ok) {
+            fail(p, std::move(reason));
+            return;
+        }
+        ++p.next_to_finish;
+        release(p, slot);
+    }
+}
+
+constexpr auto progress_interval = std::chrono::milliseconds(100);
+
+void report(const PipelineStages& stages, std::size_t done) {
+    if (stages.progress) {
+        stages.progress(done);
+    }
+}
+
+// The caller's stage: every frame in order, each into a free slot.
+void run_producer(Pipeline& p, const PipelineStages& stages, std::size_t count) {
+    std::unique_lock<std::mutex> held(p.lock);
+    for (std::size_t frame = 0; frame < count && !p.failed; ++frame) {
+        while (!p.failed && p.free_slots.empty()) {
+            p.slot_freed.wait_for(held, progress_interval);
+            const std::size_t done = p.done;
+            held.unlock();
+            report(stages, done);
+            held.lock();
+        }
+        if (p.failed) {
+            break;
+        }
+        const std::size_t slot = p.free_slots.back();
+        p.free_slots.pop_back();
+        const std::size_t done = p.done;
+        held.unlock();
+        report(stages, done);
+        std::string reason;
+        const bool ok = stages.produce(frame, slot, reason);
+        held.lock();
+        if (!ok) {
+            fail(p, std::move(reason));
+            break;
+        }
+        p.to_work.emplace_back(frame, slot);
+        p.produced.notify_one();
+    }
+    p.producing = false;
+    p.produced.notify_all();
+    while (!p.failed && p.done < count) {
+        p.slot_freed.wait_for(held, progress_interval);
+        const std::size_t done = p.done;
+        held.unlock();
+        report(stages, done);
+        held.lock();
+    }
+}
+
+} // namespace
+
+bool pipeline_run(std::size_t count, std::size_t workers, std::size_t slots,
+                  const PipelineStages& stages, std::string& reason) {
+    Pipeline p;
+    for (std::size_t slot = slots == 0 ? 1 : slots; slot-- > 0;) {
+        p.free_slots.push_back(slot);
+    }
+    std::vector<std::thread> threads;
+    for (std::size_t worker = 0; worker < (workers == 0 ? 1 : workers); ++worker) {
+        threads.emplace_back(run_worker, std::ref(p), std::cref(stages), worker);
+    }
+    if (stages.finish) {
+        threads.emplace_back(run_finisher, std::ref(p), std::cref(stages), count);
+    }
+    run_producer(p, stages, count);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    report(stages, p.done);
+    if (p.failed) {
+        reason = p.reason;
+        return false;
+    }
+    return true;
+}
