@@ -17,7 +17,11 @@ struct ToolCommand {
 
 const ToolCommand tool_commands[] = {
     {&render_command, tool_render}, {&camera_command, tool_camera}, {&check_command, tool_check},
-    {&bench_command, tool_bench},   {&gen_command, tool_gen},       {&import_command, tool_import}};
+    {&bench_command, tool_bench},   {&gen_command, tool_gen},       {&import_command, tool_import},
+#ifdef KORVENT_VIDEO
+    {&video_command, tool_video},
+#endif
+};
 
 const OptionCommand tool_command = {
     .name = "korvent-tool",
@@ -66,7 +70,7 @@ int print(const std::string& text) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         return options_usage_error(tool_command,
-                                   "give a command: render, camera, check, bench, gen or import");
+                                   "give a command: render, camera, check, bench, gen, import or video");
     }
     const char* word = argv[1];
     if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0 ||

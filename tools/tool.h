@@ -15,12 +15,14 @@ int tool_render(int argc, char** argv);
 int tool_camera(int argc, char** argv);
 int tool_check(int argc, char** argv);
 int tool_bench(int argc, char** argv);
+int tool_video(int argc, char** argv); // built where FFmpeg's libraries are (KORVENT_VIDEO)
 
 // Each subcommand's option table and words for --help.
 extern const OptionCommand render_command;
 extern const OptionCommand camera_command;
 extern const OptionCommand check_command;
 extern const OptionCommand bench_command;
+extern const OptionCommand video_command;
 
 // The --scene option of every command that reads a scene, and what TIME
 // means, for the help texts.

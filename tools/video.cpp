@@ -1,0 +1,426 @@
+// korvent-tool video: the flight as a video file through FFmpeg's libraries.
+//
+// Three stages run at once (tools/pipeline.h): the main thread draws the
+// frames in order into one frame buffer, as the demo does; worker threads
+// scale each frame by nearest neighbour and convert it to the encoder's
+// YUV 4:2:0 (one libswscale context each); one more thread hands the frames
+// to the encoder in order and writes its packets, while the encoder runs
+// its own threads. The file is written under a temporary name beside the
+// target and renamed onto it only when it is complete (atomic_file).
+#include "tools/tool.h"
+
+#include "demosys/demosys.h"
+#include "tools/atomic_file.h"
+#include "tools/pipeline.h"
+#include "tools/progress.h"
+#include "voxel/voxel.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+static const OptionSpec video_options[] = {
+    scene_option,
+    {"out", "FILE", "the video file to write (required)"},
+    {"fps", "N", "frames per second, 1 to 240 (default 60)"},
+    {"scale", "N",
+     "each pixel becomes N x N pixels, 1 to 8 (default 1);\n"
+     "3 gives 960 x 720"},
+    {"from", "MS", "the first frame's time in milliseconds (default 0)"},
+    {"to", "MS",
+     "the time not to go beyond (default: the last key's\n"
+     "time, the end of the flight)"},
+    {"codec", "h264|vp9",
+     "h264 (the default): H.264 in MP4, yuv420p, which\n"
+     "plays everywhere; vp9: VP9 in WebM"},
+    {"crf", "N",
+     "the encoder's constant quality, lower is better:\n"
+     "0 to 51 for h264 (default 20), 0 to 63 for vp9\n"
+     "(default 31)"},
+    jobs_option,
+    quiet_option,
+};
+
+const OptionCommand video_command = {
+    .name = "korvent-tool video",
+    .summary = "Writes the flight as an H.264 or VP9 video.",
+    .options = video_options,
+    .option_count = std::size(video_options),
+    .description = "Loads the scene and draws the frames at FROM, FROM + 1000 / FPS, ... up to TO\n"
+                   "into one frame buffer, as the demo does, scales each by nearest neighbour so\n"
+                   "that its pixels stay sharp, and encodes them with FFmpeg's libraries.\n",
+};
+
+namespace {
+
+struct VideoSettings {
+    std::string out;
+    int fps = 60;
+    int scale = 1;
+    double from = 0.0;
+    double to = 0.0;
+    bool to_given = false;
+    bool vp9 = false;
+    int crf = 20;
+    std::size_t jobs = 1;
+    bool quiet = false;
+};
+
+std::string av_error_text(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+bool whole_option(const OptionResults& options, const char* name, std::uint64_t low,
+                  std::uint64_t high, int& value, std::string& reason) {
+    if (!option_given(options, name)) {
+        return true;
+    }
+    const char* text = option_value(options, name, "");
+    std::uint64_t number = 0;
+    if (!option_whole_number(text, low, high, number)) {
+        reason = "--" + std::string(name) + " must be a whole number from " + std::to_string(low) +
+                 " to " + std::to_string(high) + ", not \"" + text + "\"";
+        return false;
+    }
+    value = static_cast<int>(number);
+    return true;
+}
+
+bool milliseconds_option(const OptionResults& options, const char* name, double& value, bool& given,
+                         std::string& reason) {
+    given = option_given(options, name);
+    if (!given) {
+        return true;
+    }
+    const char* text = option_value(options, name, "");
+    char* end = nullptr;
+    errno = 0;
+    const double number = std::strtod(text, &end);
+    if (*text == '\0' || *end != '\0' || errno != 0 || !std::isfinite(number) ||
+        std::fabs(number) > 1e9) {
+        reason = "--" + std::string(name) + " must be a time in milliseconds, not \"" + text + "\"";
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+bool read_settings(const OptionResults& options, VideoSettings& settings, std::string& reason) {
+    if (!option_given(options, "out")) {
+        reason = "give the video file to write with --out FILE";
+        return false;
+    }
+    settings.out = option_value(options, "out", "");
+    if (settings.out.empty()) {
+        reason = "--out must name a file";
+        return false;
+    }
+    const std::string codec = option_value(options, "codec", "h264");
+    if (codec != "h264" && codec != "vp9") {
+        reason = "the codec must be h264 or vp9, not \"" + codec + "\"";
+        return false;
+    }
+    settings.vp9 = codec == "vp9";
+    settings.crf = settings.vp9 ? 31 : 20;
+    bool from_given = false;
+    return whole_option(options, "fps", 1, 240, settings.fps, reason) &&
+           whole_option(options, "scale", 1, 8, settings.scale, reason) &&
+           whole_option(options, "crf", 0, settings.vp9 ? 63 : 51, settings.crf, reason) &&
+           milliseconds_option(options, "from", settings.from, from_given, reason) &&
+           milliseconds_option(options, "to", settings.to, settings.to_given, reason) &&
+           parse_jobs(options, settings.jobs, reason);
+}
+
+// FROM + k * 1000 / FPS for k = 0, 1, ... up to and including TO, each
+// computed from k in double precision.
+std::vector<float> frame_times(const VideoSettings& settings) {
+    std::vector<float> times;
+    const double step = 1000.0 / settings.fps;
+    for (std::size_t k = 0;; ++k) {
+        const double t = settings.from + static_cast<double>(k) * step;
+        if (t > settings.to + 1e-9 || times.size() >= max_frame_times) {
+            break;
+        }
+        times.push_back(static_cast<float>(t));
+    }
+    return times;
+}
+
+// The encoder, the file it goes into, and one scaler and one picture per
+// slot for the workers.
+struct Video {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVStream* stream = nullptr;
+    AVPacket* packet = nullptr;
+    bool header_written = false;
+    std::vector<SwsContext*> scalers;
+    std::vector<AVFrame*> pictures;
+    std::vector<std::vector<std::uint16_t>> frames;
+};
+
+void video_free(Video& video) {
+    for (SwsContext* scaler : video.scalers) {
+        sws_freeContext(scaler);
+    }
+    for (AVFrame*& picture : video.pictures) {
+        av_frame_free(&picture);
+    }
+    av_packet_free(&video.packet);
+    avcodec_free_context(&video.encoder);
+    if (video.format != nullptr) {
+        avio_closep(&video.format->pb);
+        avformat_free_context(video.format);
+        video.format = nullptr;
+    }
+}
+
+bool open_encoder(Video& video, const VideoSettings& settings, const std::string& path,
+                  std::string& reason) {
+    const char* container = settings.vp9 ? "webm" : "mp4";
+    const char* encoder_name = settings.vp9 ? "libvpx-vp9" : "libx264";
+    int code = avformat_alloc_output_context2(&video.format, nullptr, container, path.c_str());
+    if (code < 0) {
+        reason = std::string("cannot make a ") + container + " file: " + av_error_text(code);
+        return false;
+    }
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name);
+    if (codec == nullptr) {
+        reason = std::string("this FFmpeg has no ") + encoder_name + " encoder";
+        return false;
+    }
+    video.stream = avformat_new_stream(video.format, nullptr);
+    video.encoder = avcodec_alloc_context3(codec);
+    video.packet = av_packet_alloc();
+    if (video.stream == nullptr || video.encoder == nullptr || video.packet == nullptr) {
+        reason = "no memory for the encoder";
+        return false;
+    }
+    AVCodecContext* c = video.encoder;
+    c->width = frame_width * settings.scale;
+    c->height = frame_height * settings.scale;
+    c->time_base = AVRational{1, settings.fps};
+    c->framerate = AVRational{settings.fps, 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->gop_size = settings.fps * 2;
+    c->thread_count = 0; // the encoder's own choice: all the cores
+    if ((video.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    AVDictionary* choices = nullptr;
+    av_dict_set_int(&choices, "crf", settings.crf, 0);
+    if (settings.vp9) {
+        c->bit_rate = 0; // constant quality only
+        av_dict_set(&choices, "deadline", "realtime", 0);
+        av_dict_set(&choices, "cpu-used", "8", 0);
+        av_dict_set(&choices, "row-mt", "1", 0);
+    } else {
+        av_dict_set(&choices, "preset", "superfast", 0);
+    }
+    code = avcodec_open2(c, codec, &choices);
+    av_dict_free(&choices);
+    if (code < 0) {
+        reason =
+            std::string("cannot start the ") + encoder_name + " encoder: " + av_error_text(code);
+        return false;
+    }
+    avcodec_parameters_from_context(video.stream->codecpar, c);
+    video.stream->time_base = c->time_base;
+    code = avio_open(&video.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (code < 0) {
+        reason = "cannot write \"" + path + "\": " + av_error_text(code);
+        return false;
+    }
+    code = avformat_write_header(video.format, nullptr);
+    if (code < 0) {
+        reason = "cannot write \"" + path + "\": " + av_error_text(code);
+        return false;
+    }
+    video.header_written = true;
+    return true;
+}
+
+bool make_slots(Video& video, const VideoSettings& settings, std::size_t slots,
+                std::string& reason) {
+    const int width = frame_width * settings.scale;
+    const int height = frame_height * settings.scale;
+    video.frames.assign(slots, std::vector<std::uint16_t>(frame_width * frame_height));
+    for (std::size_t i = 0; i < slots; ++i) {
+        AVFrame* picture = av_frame_alloc();
+        video.pictures.push_back(picture);
+        if (picture == nullptr) {
+            reason = "no memory for the pictures";
+            return false;
+        }
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = width;
+        picture->height = height;
+        if (av_frame_get_buffer(picture, 0) < 0) {
+            reason = "no memory for the pictures";
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < settings.jobs; ++i) {
+        SwsContext* scaler =
+            sws_getContext(frame_width, frame_height, AV_PIX_FMT_RGB565LE, width, height,
+                           AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+        video.scalers.push_back(scaler);
+        if (scaler == nullptr) {
+            reason = "cannot set up the scaler";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Hands the encoder's finished packets to the file.
+bool write_packets(Video& video, std::string& reason) {
+    for (;;) {
+        const int code = avcodec_receive_packet(video.encoder, video.packet);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) {
+            return true;
+        }
+        if (code < 0) {
+            reason = "the encoder failed: " + av_error_text(code);
+            return false;
+        }
+        // Each frame lasts one frame time; without it the MP4's edit list would
+        // end before the last frame, and players would drop it.
+        if (video.packet->duration == 0) {
+            video.packet->duration = 1;
+        }
+        av_packet_rescale_ts(video.packet, video.encoder->time_base, video.stream->time_base);
+        video.packet->stream_index = video.stream->index;
+        const int written = av_interleaved_write_frame(video.format, video.packet);
+        if (written < 0) {
+            reason = "cannot write the video: " + av_error_text(written);
+            return false;
+        }
+    }
+}
+
+bool encode(Video& video, AVFrame* picture, std::string& reason) {
+    const int code = avcodec_send_frame(video.encoder, picture);
+    if (code < 0) {
+        reason = "the encoder failed: " + av_error_text(code);
+        return false;
+    }
+    return write_packets(video, reason);
+}
+
+bool encode_flight(Video& video, const VideoSettings& settings, const std::vector<float>& times,
+                   std::string& reason) {
+    const std::size_t slots = 2 * settings.jobs + 4;
+    if (!make_slots(video, settings, slots, reason)) {
+        return false;
+    }
+    Progress progress;
+    progress_begin(progress, times.size(), progress_wanted(settings.quiet));
+    PipelineStages stages;
+    stages.produce = [&](std::size_t frame, std::size_t slot, std::string&) {
+        ZeichneVoxel(times[frame]);
+        std::memcpy(video.frames[slot].data(), screen, video.frames[slot].size() * sizeof *screen);
+        return true;
+    };
+    stages.work = [&](std::size_t frame, std::size_t slot, std::size_t worker, std::string& why) {
+        AVFrame* picture = video.pictures[slot];
+        // The encoder may still hold the picture it was given last time.
+        if (av_frame_make_writable(picture) < 0) {
+            why = "no memory for a picture";
+            return false;
+        }
+        const auto* pixels = reinterpret_cast<const std::uint8_t*>(video.frames[slot].data());
+        const std::uint8_t* planes[1] = {pixels};
+        const int strides[1] = {frame_width * 2};
+        sws_scale(video.scalers[worker], planes, strides, 0, frame_height, picture->data,
+                  picture->linesize);
+        picture->pts = static_cast<std::int64_t>(frame);
+        return true;
+    };
+    stages.finish = [&](std::size_t, std::size_t slot, std::string& why) {
+        return encode(video, video.pictures[slot], why);
+    };
+    std::size_t done = 0;
+    stages.progress = [&](std::size_t now_done) {
+        done = now_done;
+        progress_update(progress, done);
+    };
+    bool encoded = pipeline_run(times.size(), settings.jobs, slots, stages, reason);
+    progress_update(progress, done, true);
+    progress_end(progress);
+    // The frames the encoder still holds back.
+    encoded = encoded && encode(video, nullptr, reason);
+    if (encoded) {
+        const int code = av_write_trailer(video.format);
+        if (code < 0) {
+            reason = "cannot write the video: " + av_error_text(code);
+            return false;
+        }
+    }
+    return encoded;
+}
+
+} // namespace
+
+int tool_video(int argc, char** argv) {
+    OptionResults options;
+    int exit_code = 0;
+    if (!options_parse(video_command, argc, argv, options, exit_code)) {
+        return exit_code;
+    }
+    VideoSettings settings;
+    std::string reason;
+    if (!read_settings(options, settings, reason)) {
+        return options_usage_error(video_command, reason);
+    }
+    settings.quiet = option_given(options, "quiet");
+    const std::string target = absolute_path(settings.out);
+    std::string entered;
+    if (!load_scene_for_frames(option_value(options, "scene", ""), entered, reason)) {
+        return tool_fail(video_command, reason);
+    }
+    if (!settings.to_given) {
+        const SplineKey& last = spline->keys[spline->numkeys - 1];
+        settings.to = static_cast<double>(last.time);
+    }
+    if (settings.to < settings.from) {
+        return options_usage_error(video_command, "--to must not come before --from");
+    }
+    const std::vector<float> times = frame_times(settings);
+    av_log_set_level(AV_LOG_QUIET);
+    AtomicFile file;
+    if (!atomic_file_open(file, target, reason)) {
+        return tool_fail(video_command, reason);
+    }
+    Video video;
+    bool written = open_encoder(video, settings, file.temporary, reason) &&
+                   encode_flight(video, settings, times, reason);
+    if (written) {
+        // A failed write (a full disk) shows at the latest when the file closes.
+        const int late_error = video.format->pb->error;
+        const int closed = avio_closep(&video.format->pb);
+        if (late_error < 0 || closed < 0) {
+            reason = "cannot write \"" + target +
+                     "\": " + av_error_text(late_error < 0 ? late_error : closed);
+            written = false;
+        }
+    }
+    video_free(video);
+    written = written && atomic_file_commit(file, reason);
+    if (!written) {
+        atomic_file_abandon(file);
+        return tool_fail(video_command, reason);
+    }
+    return 0;
+}
