@@ -257,32 +257,63 @@ std::optional<long long> matching_time(const std::vector<std::uint16_t>& shot, i
     return std::nullopt;
 }
 
-TEST_F(WineDemo, WindowShowsTheLinuxToolsFrameForItsTime) {
-    launch(setting("KORVENT_SCENE_DIR"));
-    const unsigned long window = wait_for_window(20s);
-    ASSERT_NE(window, 0u) << "no window; output: " << e2e::read_file(output);
-    // The fixed window's client area under a bare X server.
-    std::this_thread::sleep_for(300ms);
-    std::optional<long long> time;
-    long long from = 0, to = 0;
-    // A shot taken while the frame is being copied out could mix two
-    // frames; a few tries settle it.
-    for (int attempt = 0; attempt < 3 && !time; ++attempt) {
-        const auto before = Clock::now();
-        const e2e::Screenshot shot = e2e::screenshot(x, window);
-        const auto after = Clock::now();
-        ASSERT_EQ(shot.width, 314);
-        ASSERT_EQ(shot.height, 233);
-        // The render thread starts after the window is shown, and the frame
-        // on screen is a recent one.
-        from = std::max(0LL, since(found, before) - 500);
-        to = since(found, after) + 300;
-        time = matching_time(as_rgb565(shot), shot.width, shot.height, from, to, scratch.path);
+// Every scale-th pixel of every scale-th row: the frame under a whole scale.
+std::vector<std::uint16_t> unscaled(const std::vector<std::uint16_t>& shot, int width, int scale,
+                                    int frameWidth, int frameHeight) {
+    std::vector<std::uint16_t> out;
+    out.reserve(static_cast<std::size_t>(frameWidth) * frameHeight);
+    for (int y = 0; y < frameHeight; ++y) {
+        for (int x = 0; x < frameWidth; ++x) {
+            out.push_back(shot[static_cast<std::size_t>(y * scale) * width + x * scale]);
+        }
     }
-    EXPECT_TRUE(time.has_value()) << "the window shows no frame of the Linux tool between " << from
-                                  << " and " << to << " ms";
-    press_key(window);
-    EXPECT_EQ(wait_end(5000), 0);
+    return out;
+}
+
+// As specified (no options) the fixed window's client area under a bare X
+// server is 314 x 233, the frame cut at the right and bottom; with --scale 2
+// it is the whole frame at twice its size.
+TEST_F(WineDemo, WindowShowsTheLinuxToolsFrameForItsTime) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int scale, width, height, compareWidth, compareHeight;
+    };
+    const Case cases[] = {{"as specified", {}, 1, 314, 233, 314, 233},
+                          {"--scale 2", {"--scale", "2"}, 2, 640, 480, 320, 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {"wine", setting("KORVENT_EXE")};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        launch(setting("KORVENT_SCENE_DIR"), argv);
+        const unsigned long window = wait_for_window(20s);
+        ASSERT_NE(window, 0u) << "no window; output: " << e2e::read_file(output);
+        std::this_thread::sleep_for(300ms);
+        std::optional<long long> time;
+        long long from = 0, to = 0;
+        // A shot taken while the frame is being copied out could mix two
+        // frames; a few tries settle it.
+        for (int attempt = 0; attempt < 3 && !time; ++attempt) {
+            const auto before = Clock::now();
+            const e2e::Screenshot shot = e2e::screenshot(x, window);
+            const auto after = Clock::now();
+            ASSERT_EQ(shot.width, c.width);
+            ASSERT_EQ(shot.height, c.height);
+            // The render thread starts after the window is shown, and the
+            // frame on screen is a recent one.
+            from = std::max(0LL, since(found, before) - 500);
+            to = since(found, after) + 300;
+            time = matching_time(
+                unscaled(as_rgb565(shot), shot.width, c.scale, c.compareWidth, c.compareHeight),
+                c.compareWidth, c.compareHeight, from, to, scratch.path);
+        }
+        EXPECT_TRUE(time.has_value()) << "the window shows no frame of the Linux tool between "
+                                      << from << " and " << to << " ms";
+        press_key(window);
+        EXPECT_EQ(wait_end(5000), 0);
+        e2e::stop(demo); // should it still run, before the next case
+        demo = -1;
+    }
 }
 
 TEST_F(WineDemo, KeyPressEndsWithCodeZero) {
