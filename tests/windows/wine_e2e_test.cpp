@@ -554,17 +554,15 @@ TEST_F(WineTool, CameraValuesAreTheLinuxToolsBitForBit) {
     }
 }
 
+// Frames in sequence into the same buffer, as the demo draws them; on
+// Windows once on one thread and once spread over three (--jobs).
 TEST_F(WineTool, RawFramesAreTheLinuxToolsBitForBit) {
+    const std::vector<std::string> times = {"0:30000:1234.5", "-10", "7.75", "1000000000"};
     for (const fs::path& dir : scenes->dirs) {
         SCOPED_TRACE(dir.string());
         const fs::path linux_out = scenes->scratch.path / "linux-frames";
-        const fs::path wine_out = scenes->scratch.path / "wine-frames";
         fs::remove_all(linux_out);
-        fs::remove_all(wine_out);
         fs::create_directories(linux_out);
-        fs::create_directories(wine_out);
-        // Frames in sequence into the same buffer, as the demo draws them.
-        const std::vector<std::string> times = {"0:30000:1234.5", "-10", "7.75", "1000000000"};
         std::vector<std::string> linux_args = {setting("KORVENT_LINUX_TOOL"),
                                                "render",
                                                "--scene",
@@ -573,29 +571,38 @@ TEST_F(WineTool, RawFramesAreTheLinuxToolsBitForBit) {
                                                "raw",
                                                "--out",
                                                (linux_out / "%03d.raw").string()};
-        std::vector<std::string> wine_args = {"wine",
-                                              setting("KORVENT_TOOL_EXE"),
-                                              "render",
-                                              "--scene",
-                                              windows_path(dir),
-                                              "--format",
-                                              "raw",
-                                              "--out",
-                                              windows_path(wine_out) + "\\%03d.raw"};
         linux_args.insert(linux_args.end(), times.begin(), times.end());
-        wine_args.insert(wine_args.end(), times.begin(), times.end());
         const Ran expected = run(linux_args, scenes->scratch.path / "linux.out");
-        const Ran got = run(wine_args, scenes->scratch.path / "wine.out");
         ASSERT_EQ(expected.code, 0) << expected.output;
-        ASSERT_EQ(got.code, 0) << got.output;
-        std::size_t compared = 0;
-        for (const auto& entry : fs::directory_iterator(linux_out)) {
-            const fs::path name = entry.path().filename();
-            EXPECT_EQ(read_bytes(wine_out / name), read_bytes(entry.path())) << name;
-            ++compared;
+        for (const char* jobs : {"1", "3"}) {
+            SCOPED_TRACE(std::string("--jobs ") + jobs);
+            const fs::path wine_out = scenes->scratch.path / "wine-frames";
+            fs::remove_all(wine_out);
+            fs::create_directories(wine_out);
+            std::vector<std::string> wine_args = {"wine",
+                                                  setting("KORVENT_TOOL_EXE"),
+                                                  "render",
+                                                  "--jobs",
+                                                  jobs,
+                                                  "--scene",
+                                                  windows_path(dir),
+                                                  "--format",
+                                                  "raw",
+                                                  "--out",
+                                                  windows_path(wine_out) + "\\%03d.raw"};
+            wine_args.insert(wine_args.end(), times.begin(), times.end());
+            const Ran got = run(wine_args, scenes->scratch.path / "wine.out");
+            ASSERT_EQ(got.code, 0) << got.output;
+            std::size_t compared = 0;
+            for (const auto& entry : fs::directory_iterator(linux_out)) {
+                const fs::path name = entry.path().filename();
+                EXPECT_EQ(read_bytes(wine_out / name), read_bytes(entry.path())) << name;
+                ++compared;
+            }
+            EXPECT_EQ(compared, 28u);
+            EXPECT_EQ(std::distance(fs::directory_iterator(wine_out), fs::directory_iterator{}),
+                      28);
         }
-        EXPECT_EQ(compared, 28u);
-        EXPECT_EQ(std::distance(fs::directory_iterator(wine_out), fs::directory_iterator{}), 28);
     }
 }
 
