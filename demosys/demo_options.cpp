@@ -65,8 +65,9 @@ const OptionCommand demo_command = {
                    "flight (with --free, Escape), and so does closing the window; Alt+Enter\n"
                    "switches between the window and full screen.\n",
     .operands_help = "Keys of the free flight (--free), held to steer:\n" FREE_FLIGHT_KEYS "\n"
-                     "Exit status: 0 after the flight, 1 when the scene cannot be loaded or no\n"
-                     "window can be opened, 2 for a bad command line.\n",
+                     "Exit status: 0 after the flight, 1 when the scene cannot be loaded, no\n"
+                     "window can be opened or a recorded flight cannot be written, 2 for a bad\n"
+                     "command line.\n",
 };
 
 std::vector<std::string> demo_command_line_words(const char* commandLine) {
