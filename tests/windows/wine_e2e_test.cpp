@@ -270,7 +270,7 @@ std::vector<std::uint16_t> unscaled(const std::vector<std::uint16_t>& shot, int 
     return out;
 }
 
-// As specified (no options) the fixed window's client area under a bare X
+// Without options the fixed window's client area under a bare X
 // server is 314 x 233, the frame cut at the right and bottom; with --scale 2
 // it is the whole frame at twice its size.
 TEST_F(WineDemo, WindowShowsTheLinuxToolsFrameForItsTime) {
@@ -279,7 +279,7 @@ TEST_F(WineDemo, WindowShowsTheLinuxToolsFrameForItsTime) {
         std::vector<std::string> options;
         int scale, width, height, compareWidth, compareHeight;
     };
-    const Case cases[] = {{"as specified", {}, 1, 314, 233, 314, 233},
+    const Case cases[] = {{"without options", {}, 1, 314, 233, 314, 233},
                           {"--scale 2", {"--scale", "2"}, 2, 640, 480, 320, 240}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
