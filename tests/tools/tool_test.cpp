@@ -249,15 +249,39 @@ TEST_F(Tool, BenchJsonHoldsTheFiguresAndAPossibleRayStepCount) {
     EXPECT_LE(steps, 320 * 256);
 }
 
+// The help's command list with each wrapped usage line joined to the one
+// before it: a continuation is indented deeper than the summary's 6 spaces.
+std::string unwrapped(const std::string& text) {
+    std::string joined;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t next = text.find_first_not_of(' ', i + 1);
+        if (text[i] == '\n' && next != std::string::npos && next - i - 1 > 6) {
+            joined += ' ';
+            i = next - 1;
+        } else {
+            joined += text[i];
+        }
+    }
+    return joined;
+}
+
 TEST_F(Tool, HelpListsEveryCommandWithItsUsage) {
     const ToolRun run = tool({"--help"}, out.path);
     EXPECT_EQ(run.code, 0);
+    const std::string listed = unwrapped(run.out);
     for (const char* usage :
          {"render [--scene DIR] [--format png|raw] [--out PATTERN] [--jobs N] [--quiet] TIME...",
           "camera [--scene DIR] TIME...", "check [--scene DIR]",
           "bench [--scene DIR] [--seconds S] [--json]",
           "gen [--seed N] [--out DIR] [--duration SECONDS]"}) {
-        EXPECT_TRUE(contains(run.out, usage)) << usage;
+        EXPECT_TRUE(contains(listed, std::string("\n  ") + usage + "\n")) << usage << " in\n"
+                                                                          << run.out;
+    }
+    // Every line fits 79 columns.
+    std::size_t start = 0;
+    for (std::size_t end = run.out.find('\n'); end != std::string::npos;
+         start = end + 1, end = run.out.find('\n', start)) {
+        EXPECT_LE(end - start, 79u) << run.out.substr(start, end - start);
     }
 }
 
