@@ -23,52 +23,71 @@ struct Pipeline {
     Queue to_work;
     Queue to_finish;
     std::size_t next_to_finish = 0;
-    std::size_t done = 0;
+    std::size_t produced_count = 0; // frames handed to the workers
+    std::size_t settled = 0;        // of those: through every stage, failed, or dropped
+    std::size_t done = 0;           // through every stage
     bool producing = true;
+    bool finisher_gone = false;
     bool failed = false;
+    std::size_t failed_frame = 0; // the earliest frame that failed
     std::string reason;
 };
 
-// With the lock held: the first failure stops everything.
-void fail(Pipeline& p, std::string reason) {
-    if (!p.failed) {
-        p.failed = true;
+// With the lock held: a frame failed. The earliest failing frame's reason is
+// the one reported; frames after it are dropped, frames before it still go
+// through, as they would have before it in a run on one thread.
+void fail(Pipeline& p, std::size_t frame, std::string reason) {
+    if (!p.failed || frame < p.failed_frame) {
+        p.failed_frame = frame;
         p.reason = std::move(reason);
     }
+    p.failed = true;
     p.slot_freed.notify_all();
     p.produced.notify_all();
     p.worked.notify_all();
 }
 
-// With the lock held: a frame has been through its last stage.
-void release(Pipeline& p, std::size_t slot) {
+bool dropped(const Pipeline& p, std::size_t frame) {
+    return p.failed && frame > p.failed_frame;
+}
+
+// With the lock held: a frame leaves the pipeline (done or not).
+void settle(Pipeline& p, std::size_t slot, bool through) {
     p.free_slots.push_back(slot);
-    ++p.done;
+    ++p.settled;
+    if (through) {
+        ++p.done;
+    }
     p.slot_freed.notify_all();
 }
 
 void run_worker(Pipeline& p, const PipelineStages& stages, std::size_t worker) {
     std::unique_lock<std::mutex> held(p.lock);
     for (;;) {
-        p.produced.wait(held, [&] { return p.failed || !p.to_work.empty() || !p.producing; });
-        if (p.failed || p.to_work.empty()) {
-            return;
+        p.produced.wait(held, [&] { return !p.to_work.empty() || !p.producing; });
+        if (p.to_work.empty()) {
+            return; // nothing more will come
         }
         const auto [frame, slot] = p.to_work.front();
         p.to_work.pop_front();
+        if (dropped(p, frame)) {
+            settle(p, slot, false);
+            continue;
+        }
         held.unlock();
         std::string reason;
         const bool ok = stages.work(frame, slot, worker, reason);
         held.lock();
         if (!ok) {
-            fail(p, std::move(reason));
-            return;
-        }
-        if (stages.finish) {
+            fail(p, frame, std::move(reason));
+            settle(p, slot, false);
+        } else if (!stages.finish) {
+            settle(p, slot, true);
+        } else if (dropped(p, frame) || p.finisher_gone) {
+            settle(p, slot, false);
+        } else {
             p.to_finish.emplace_back(frame, slot);
             p.worked.notify_all();
-        } else {
-            release(p, slot);
         }
     }
 }
@@ -89,22 +108,32 @@ void run_finisher(Pipeline& p, const PipelineStages& stages, std::size_t count) 
     std::unique_lock<std::mutex> held(p.lock);
     while (p.next_to_finish < count) {
         std::size_t slot = 0;
-        p.worked.wait(held, [&] { return p.failed || take_next(p, slot); });
-        if (p.failed) {
-            return;
+        bool next = false;
+        p.worked.wait(held, [&] {
+            next = take_next(p, slot);
+            return next || (p.failed && p.next_to_finish >= p.failed_frame);
+        });
+        if (!next) {
+            break; // the frames before the failure are finished
         }
         const std::size_t frame = p.next_to_finish;
         held.unlock();
         std::string reason;
         const bool ok = stages.finish(frame, slot, reason);
         held.lock();
-        if (!ok) {
-            fail(p, std::move(reason));
-            return;
-        }
         ++p.next_to_finish;
-        release(p, slot);
+        if (!ok) {
+            fail(p, frame, std::move(reason));
+            settle(p, slot, false);
+            break;
+        }
+        settle(p, slot, true);
     }
+    p.finisher_gone = true;
+    for (const auto& waiting : p.to_finish) {
+        settle(p, waiting.second, false);
+    }
+    p.to_finish.clear();
 }
 
 constexpr auto progress_interval = std::chrono::milliseconds(100);
@@ -115,16 +144,22 @@ void report(const PipelineStages& stages, std::size_t done) {
     }
 }
 
+// With the lock held: waits a little for a change, then reports progress.
+void wait_and_report(Pipeline& p, std::unique_lock<std::mutex>& held,
+                     const PipelineStages& stages) {
+    p.slot_freed.wait_for(held, progress_interval);
+    const std::size_t done = p.done;
+    held.unlock();
+    report(stages, done);
+    held.lock();
+}
+
 // The caller's stage: every frame in order, each into a free slot.
 void run_producer(Pipeline& p, const PipelineStages& stages, std::size_t count) {
     std::unique_lock<std::mutex> held(p.lock);
     for (std::size_t frame = 0; frame < count && !p.failed; ++frame) {
         while (!p.failed && p.free_slots.empty()) {
-            p.slot_freed.wait_for(held, progress_interval);
-            const std::size_t done = p.done;
-            held.unlock();
-            report(stages, done);
-            held.lock();
+            wait_and_report(p, held, stages);
         }
         if (p.failed) {
             break;
@@ -138,20 +173,20 @@ void run_producer(Pipeline& p, const PipelineStages& stages, std::size_t count) 
         const bool ok = stages.produce(frame, slot, reason);
         held.lock();
         if (!ok) {
-            fail(p, std::move(reason));
+            fail(p, frame, std::move(reason));
+            p.free_slots.push_back(slot);
             break;
         }
         p.to_work.emplace_back(frame, slot);
+        ++p.produced_count;
         p.produced.notify_one();
     }
     p.producing = false;
     p.produced.notify_all();
-    while (!p.failed && p.done < count) {
-        p.slot_freed.wait_for(held, progress_interval);
-        const std::size_t done = p.done;
-        held.unlock();
-        report(stages, done);
-        held.lock();
+    p.worked.notify_all();
+    while (p.settled < p.produced_count) {
+        wait_and_report(p, held, stages);
+        p.worked.notify_all();
     }
 }
 

@@ -13,8 +13,11 @@
 //
 // A slot is used by one stage at a time, so a stage may read and write the
 // slot's own buffers without locks. A stage that fails gives its reason and
-// false: no frame is produced after that, the threads stop after the frame
-// they hold, and pipeline_run returns false with the first reason.
+// false: no frame is produced after that, the frames before the failing one
+// still go through every stage and those after it are dropped (some may
+// have been through already), and pipeline_run returns false with the
+// reason of the earliest frame that failed, as a run on one thread in frame
+// order would.
 //
 // progress (optional) runs on the calling thread a few times a second with
 // the number of frames through their last stage, and once more at the end.

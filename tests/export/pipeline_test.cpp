@@ -166,6 +166,51 @@ INSTANTIATE_TEST_SUITE_P(Stages, PipelineFailures,
                                            FailingStage{"work", 0}, FailingStage{"work", 91},
                                            FailingStage{"finish", 0}, FailingStage{"finish", 40}));
 
+class EarliestFailure : public ::testing::TestWithParam<bool> {};
+
+// Frames from 50 on fail, frame 50 last of all: its reason is the one
+// given, and every frame before it went through every stage, in order.
+TEST_P(EarliestFailure, IsReportedAndTheFramesBeforeItGoThrough) {
+    const bool with_finish = GetParam();
+    std::mutex seen_lock;
+    std::vector<bool> worked(200, false);
+    std::vector<std::size_t> finished;
+    PipelineStages stages;
+    stages.produce = [](std::size_t, std::size_t, std::string&) { return true; };
+    stages.work = [&](std::size_t frame, std::size_t, std::size_t, std::string& reason) {
+        if (frame == 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        if (frame >= 50) {
+            reason = "frame " + std::to_string(frame);
+            return false;
+        }
+        std::lock_guard<std::mutex> held(seen_lock);
+        worked[frame] = true;
+        return true;
+    };
+    if (with_finish) {
+        stages.finish = [&](std::size_t frame, std::size_t, std::string&) {
+            finished.push_back(frame);
+            return true;
+        };
+    }
+    std::string reason;
+    EXPECT_FALSE(pipeline_run(200, 6, 12, stages, reason));
+    EXPECT_EQ(reason, "frame 50");
+    for (std::size_t i = 0; i < 50; ++i) {
+        EXPECT_TRUE(worked[i]) << "frame " << i;
+    }
+    if (with_finish) {
+        ASSERT_EQ(finished.size(), 50u);
+        for (std::size_t i = 0; i < 50; ++i) {
+            EXPECT_EQ(finished[i], i);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, EarliestFailure, ::testing::Bool());
+
 struct LineCase {
     std::size_t done;
     std::size_t total;

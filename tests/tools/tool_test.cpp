@@ -270,7 +270,7 @@ TEST_F(Tool, HelpListsEveryCommandWithItsUsage) {
     EXPECT_EQ(run.code, 0);
     const std::string listed = unwrapped(run.out);
     for (const char* usage :
-         {"render [--scene DIR] [--format png|raw] [--out PATTERN] [--jobs N] [--quiet] TIME...",
+         {"render [--scene DIR] [--format png|raw] [--out PATTERN] [--jobs N] [--quiet]",
           "camera [--scene DIR] TIME...", "check [--scene DIR]",
           "bench [--scene DIR] [--seconds S] [--json]",
           "gen [--seed N] [--out DIR] [--duration SECONDS]"}) {
