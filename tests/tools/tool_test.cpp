@@ -270,10 +270,12 @@ TEST_F(Tool, HelpListsEveryCommandWithItsUsage) {
     EXPECT_EQ(run.code, 0);
     const std::string listed = unwrapped(run.out);
     for (const char* usage :
-         {"render [--scene DIR] [--format png|raw] [--out PATTERN] [--jobs N] [--quiet]",
+         {"render [--scene DIR] [--format png|raw] [--out PATTERN] [--jobs N] [--quiet] TIME...",
           "camera [--scene DIR] TIME...", "check [--scene DIR]",
           "bench [--scene DIR] [--seconds S] [--json]",
-          "gen [--seed N] [--out DIR] [--duration SECONDS]"}) {
+          "gen [--seed N] [--out DIR] [--duration SECONDS]",
+          "video [--scene DIR] [--out FILE] [--fps N] [--scale N] [--from MS] [--to MS] "
+          "[--codec h264|vp9] [--crf N] [--jobs N] [--quiet]"}) {
         EXPECT_TRUE(contains(listed, std::string("\n  ") + usage + "\n")) << usage << " in\n"
                                                                           << run.out;
     }
