@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Only reading is ever asked for; the access flag is OF_READ.
+// Reading is all that is asked for (OF_READ).
 HFILE _lopen(LPCSTR path, std::int32_t /*access*/) {
     if (path == nullptr) {
         return HFILE_ERROR;
