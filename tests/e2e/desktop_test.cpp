@@ -284,6 +284,9 @@ double core_share(pid_t program) {
 // cost grows with the window; the fixed window keeps that small, so what is
 // measured is the program's own pace.
 TEST_F(Desktop, VsyncKeepsTheProgramWellUnderHalfACore) {
+#ifdef KORVENT_SANITIZED
+    GTEST_SKIP() << "a sanitized program's processor time says nothing about its pace";
+#endif
     launch({"--vsync"});
     ASSERT_NE(wait_for_window(10s), 0u) << e2e::read_file(output);
     const double paced = core_share(demo);
@@ -297,7 +300,7 @@ TEST_F(Desktop, VsyncKeepsTheProgramWellUnderHalfACore) {
     EXPECT_LT(paced, 0.3);
     // Frames back to back take what the render thread can get: a whole core
     // on an idle machine, less on a loaded one, but far more than paced.
-    EXPECT_GT(unpaced, 2 * paced);
+    EXPECT_GT(unpaced, paced + 0.25);
 }
 
 TEST_F(Desktop, ShowFpsPutsTheFrameRateInTheTitleOnceASecond) {
