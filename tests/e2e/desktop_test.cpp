@@ -214,8 +214,10 @@ class Desktop : public ::testing::Test {
 
 } // namespace
 
+// The scene's folder has a blank and a quote in its name: the argument
+// reaches the program whole.
 TEST_F(Desktop, Scale2ShowsTheToolsFrameEachPixelATwoByTwoBlock) {
-    const std::string scene = make_still_scene(scratch + "/still");
+    const std::string scene = make_still_scene(scratch + "/a \"still\" scene");
     const std::vector<std::uint16_t> frame = tool_frame(scene);
     launch({"--scale", "2", "--scene", scene});
     const unsigned long window = wait_for_window(10s);
