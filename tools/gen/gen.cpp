@@ -33,10 +33,18 @@ constexpr const char* height_map_name = "heightmap.bmp";
 
 } // namespace
 
+// The help words from the limits and defaults above, so that they cannot
+// drift apart.
+static const std::string seed_help = "the scene's seed, 0.." + std::to_string(UINT64_MAX) +
+                                     " (default " + std::to_string(default_seed) + ")";
+static const std::string duration_help =
+    "the flight's length, " + std::to_string(shortest_duration_s) + ".." +
+    std::to_string(longest_duration_s) + " (default " + std::to_string(default_duration_s) + ")";
+
 static const OptionSpec gen_options[] = {
-    {"seed", "N", "the scene's seed, 0..18446744073709551615 (default 1)"},
+    {"seed", "N", seed_help.c_str()},
     {"out", "DIR", "the directory written into, made when missing\n(default: .)"},
-    {"duration", "SECONDS", "the flight's length, 10..600 (default 90)"},
+    {"duration", "SECONDS", duration_help.c_str()},
 };
 
 const OptionCommand gen_command = {
