@@ -73,7 +73,8 @@ extern std::int32_t Fenster_Modus; // window mode 0, 1 or 2; set by demoinit
 // null otherwise. The window procedure then hands it every key going down
 // (WM_KEYDOWN, repeats included: down 1) and up (WM_KEYUP, WM_SYSKEYUP:
 // down 0) instead of ending on the first key; it returns non-zero for a key
-// that ends the program. Main thread.
+// that ends the program. When the window loses the keyboard (WM_KILLFOCUS)
+// it gets key 0, down 0: every key let go. Main thread.
 extern std::int32_t (*DemoKeyHandler)(std::uint32_t key, std::int32_t down);
 // The message loop's pause after taking each message: 40 ms, or less when
 // demoinit sets it so (held keys repeat faster than 40 ms apart, and a key

@@ -136,6 +136,11 @@ static bool key_ends_program(UINT message, WPARAM wParam) {
     if (DemoKeyHandler == nullptr) {
         return message == WM_KEYDOWN;
     }
+    if (message == WM_KILLFOCUS) {
+        // Keys held now are let go elsewhere, where no WM_KEYUP tells.
+        DemoKeyHandler(0, 0);
+        return false;
+    }
     if (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_SYSKEYUP) {
         return false;
     }

@@ -104,6 +104,7 @@ struct BITMAPINFO {
 };
 
 inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_KILLFOCUS = 0x0008; // the stand-in never sends it; Windows does
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_KEYDOWN = 0x0100;

@@ -152,7 +152,7 @@ const FlightState& freeflight_state();
 
 // The window procedure's key handler while free flight is on
 // (DemoKeyHandler): Escape going down ends the program (1); every other key
-// steers or does nothing (0). Main thread.
+// steers or does nothing (0); key 0 let go lets go of every key. Main thread.
 std::int32_t freeflight_window_key(std::uint32_t virtual_key, std::int32_t down);
 // The message loop's pause while free flight is on (DemoMessagePause).
 inline constexpr std::uint32_t flight_message_pause = 5;

@@ -124,6 +124,10 @@ std::int32_t freeflight_window_key(std::uint32_t virtual_key, std::int32_t down)
     if (virtual_key == vk_escape) {
         return down != 0 ? 1 : 0;
     }
+    if (virtual_key == 0 && down == 0) {
+        flight_held_keys.store(0, std::memory_order_relaxed); // the window lost the keyboard
+        return 0;
+    }
     freeflight_key(virtual_key, down != 0);
     return 0;
 }

@@ -147,6 +147,11 @@ TEST_F(Mode, TakesTheWindowsKeysEscapeEndsIt) {
     freeflight_frame(100);
     flight_advance(expected, flight_faster, 100, nullptr);
     expect_same(freeflight_state(), expected);
+    // The window lost the keyboard: nothing is held any more.
+    EXPECT_EQ(freeflight_window_key(0, 0), 0);
+    freeflight_frame(200);
+    flight_advance(expected, 0, 100, nullptr);
+    expect_same(freeflight_state(), expected);
     DemoKeyHandler = nullptr;
     DemoMessagePause = 40;
 }

@@ -135,6 +135,9 @@ TEST_F(Host, ADemosKeyHandlerGetsKeysDownAndUpAndSaysWhichOneEnds) {
     const std::vector<std::pair<std::uint32_t, std::int32_t>> expected = {
         {'A', 1}, {'A', 1}, {'A', 0}, {VK_ESCAPE, 1}, {'X', 0}, {'Z', 1}};
     EXPECT_EQ(handled, expected);
+    // Losing the keyboard lets go of every key, and ends nothing.
+    WindowProc(DemoHWND, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(handled.back(), (std::pair<std::uint32_t, std::int32_t>{0, 0}));
     EXPECT_EQ(test_hooks::quit_calls(), 1);
     expect_shut_down();
 }
