@@ -63,6 +63,25 @@ void Lenkung(std::int32_t t) {
     neigung = int32_from_float(values[4]);
 }
 
+// count sky pixels through the palette, eight at a time where it can.
+static void sky_run(std::uint16_t* line, const std::uint8_t* source, const std::uint16_t* palette,
+                    std::uint32_t count) {
+    std::uint32_t c = 0;
+    for (; c + 8 <= count; c += 8) {
+        line[c] = palette[source[c]];
+        line[c + 1] = palette[source[c + 1]];
+        line[c + 2] = palette[source[c + 2]];
+        line[c + 3] = palette[source[c + 3]];
+        line[c + 4] = palette[source[c + 4]];
+        line[c + 5] = palette[source[c + 5]];
+        line[c + 6] = palette[source[c + 6]];
+        line[c + 7] = palette[source[c + 7]];
+    }
+    for (; c < count; ++c) {
+        line[c] = palette[source[c]];
+    }
+}
+
 // One screen row of sky: screen column c shows sky column (x0 + c) & 511,
 // that is one run up to the picture's right edge and one from its left.
 static void sky_row(std::uint16_t* line, const std::uint8_t* skyrow, const std::uint16_t* palette,
@@ -70,13 +89,8 @@ static void sky_row(std::uint16_t* line, const std::uint8_t* skyrow, const std::
     const std::uint32_t width = static_cast<std::uint32_t>(frame_width);
     const std::uint32_t to_edge = static_cast<std::uint32_t>(sky_pitch) - x0;
     const std::uint32_t first = to_edge < width ? to_edge : width;
-    const std::uint8_t* run = skyrow + x0;
-    for (std::uint32_t c = 0; c < first; ++c) {
-        line[c] = palette[run[c]];
-    }
-    for (std::uint32_t c = first; c < width; ++c) {
-        line[c] = palette[skyrow[c - first]];
-    }
+    sky_run(line, skyrow + x0, palette, first);
+    sky_run(line + first, skyrow, palette, width - first);
 }
 
 void ZeichneHimmel(std::int32_t horizon) {
