@@ -218,24 +218,48 @@ KORVENT_LANES int lanes_mask(__m128i lanes) {
     return _mm_movemask_ps(_mm_castsi128_ps(lanes));
 }
 
-// One ray step in every lane; returns the lanes whose sample covers their
-// next row (bit per lane). Finished lanes keep stepping but never hit.
-KORVENT_LANES int quad_step(RayQuad& q, const std::uint8_t* heights) {
+// One ray step in every lane: positions, the line of sight, and the cells
+// under the lanes. Finished lanes keep stepping; the active mask keeps them
+// from hitting.
+KORVENT_LANES void quad_step(RayQuad& q) {
     q.rx = _mm_add_epi32(q.rx, q.xstep);
     q.ry = _mm_add_epi32(q.ry, q.ystep);
     q.z = _mm_add_epi32(q.z, q.slope);
     const __m128i row = _mm_and_si128(_mm_srli_epi32(q.ry, 16), _mm_set1_epi32(0xFF00));
-    const __m128i cells = _mm_or_si128(row, _mm_srli_epi32(q.rx, 24));
-    // Cells are below 65536: the low half of each 32-bit lane holds one.
-    q.cells = cells;
-    __m128i h = _mm_cvtsi32_si128(heights[_mm_cvtsi128_si32(cells)]);
-    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(cells, 2)], 2);
-    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(cells, 4)], 4);
-    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(cells, 6)], 6);
-    q.height = _mm_slli_epi32(h, 17);
+    q.cells = _mm_or_si128(row, _mm_srli_epi32(q.rx, 24));
+}
+
+// The eight lanes' heights at their cells, as 16-bit values (lanes 0-3 the
+// left quad's, 4-7 the right's). Cells are below 65536: the low half of
+// each 32-bit lane holds one.
+KORVENT_LANES __m128i group_heights(const RayQuad& left, const RayQuad& right,
+                                    const std::uint8_t* heights) {
+    __m128i h = _mm_cvtsi32_si128(heights[_mm_cvtsi128_si32(left.cells)]);
+    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(left.cells, 2)], 1);
+    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(left.cells, 4)], 2);
+    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(left.cells, 6)], 3);
+    h = _mm_insert_epi16(h, heights[_mm_cvtsi128_si32(right.cells)], 4);
+    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(right.cells, 2)], 5);
+    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(right.cells, 4)], 6);
+    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(right.cells, 6)], 7);
+    return h;
+}
+
+// Whether each lane's sample covers its next row, h << 17 > z, compared as
+// h > z >> 17 (for a whole h the same test, as z >> 17 is z / 2^17 rounded
+// down) in 16 bits: z >> 17 lies in -16384 .. 16383, so the pack is exact.
+// Returns a mask with two bits per lane; active16 keeps finished lanes out.
+KORVENT_LANES int group_covered(const RayQuad& left, const RayQuad& right, __m128i h,
+                                __m128i active16) {
+    const __m128i z = _mm_packs_epi32(_mm_srai_epi32(left.z, 17), _mm_srai_epi32(right.z, 17));
+    return _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi16(h, z), active16));
+}
+
+// A covering step's heights and hit lanes in 32 bits, for the passes.
+KORVENT_LANES void quad_cover(RayQuad& q, __m128i h32) {
+    q.height = _mm_slli_epi32(h32, 17);
     const __m128i active = _mm_cmpgt_epi32(q.row1, _mm_setzero_si128());
     q.hit = _mm_and_si128(_mm_cmpgt_epi32(q.height, q.z), active);
-    return lanes_mask(q.hit);
 }
 
 // One pass of a covering step: each hit lane writes its next row and moves
@@ -307,13 +331,18 @@ static void castray_group(std::int32_t c, const std::int32_t* xsteps, const std:
     quad_start(left, xsteps, ysteps, slope);
     quad_start(right, xsteps + 4, ysteps + 4, slope);
     const std::uint8_t* heights = heightmap;
-    __m128i d = _mm_setzero_si128();
+    __m128i active16 = _mm_set1_epi32(-1);
     for (std::int32_t s = 0; s < ray_steps_per_column; ++s) {
-        d = _mm_add_epi32(d, _mm_set1_epi32(static_cast<int>(rise_per_row)));
-        int covered = quad_step(left, heights) | quad_step(right, heights) << 4;
-        if (covered == 0) {
+        quad_step(left);
+        quad_step(right);
+        const __m128i h = group_heights(left, right, heights);
+        if (group_covered(left, right, h, active16) == 0) {
             continue;
         }
+        const __m128i d = _mm_set1_epi32((s + 1) * static_cast<std::int32_t>(rise_per_row));
+        quad_cover(left, _mm_unpacklo_epi16(h, _mm_setzero_si128()));
+        quad_cover(right, _mm_unpackhi_epi16(h, _mm_setzero_si128()));
+        int covered = 0;
         const std::int32_t* fog_level = &fogtable[0][0] + (s >> 3);
         std::uint16_t left_colour[4];
         std::uint16_t right_colour[4];
@@ -327,7 +356,8 @@ static void castray_group(std::int32_t c, const std::int32_t* xsteps, const std:
         } while (covered != 0);
         quad_count_finished(left, left_active, s);
         quad_count_finished(right, right_active, s);
-        if ((lanes_mask(quad_active(left)) | lanes_mask(quad_active(right))) == 0) {
+        active16 = _mm_packs_epi32(quad_active(left), quad_active(right));
+        if (_mm_movemask_epi8(active16) == 0) {
             break; // all eight columns complete
         }
     }
