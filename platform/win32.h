@@ -1,21 +1,14 @@
-// The Win32 vocabulary of this program on Linux and the web.
+// The Win32 calls the demo makes, for Linux and the web: their types,
+// constants and declarations under their Win32 names, and nothing more. The
+// portable code includes platform/platform.h, which takes the real
+// <windows.h> on Windows instead; platform/standin/ provides these calls.
 //
-// The demo speaks to its platform in Win32 calls; this header declares the
-// ones it makes, and nothing more: their types, constants and calls, under
-// their Win32 names, with the behaviour the demo relies on. The portable code
-// reaches it only through platform/platform.h, which takes the real
-// <windows.h> on Windows instead. The stand-in (platform/standin/) provides
-// the calls once, over the seam of platform/seam.h; one backend per target
-// (platform/sdl/, platform/headless/, platform/web/) sits under the seam.
-//
-// Handles are distinct opaque pointer types; WPARAM is an unsigned and LPARAM
-// a signed 32-bit integer. Code that must also build against <windows.h>
-// uses the type names only, never their sizes.
+// WPARAM is unsigned and LPARAM signed 32-bit; code that also builds against
+// <windows.h> uses the type names only, never their sizes.
 #pragma once
 
 #include <cstdint>
 
-using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
@@ -41,8 +34,7 @@ using HMENU = struct HMENU__*;
 using HGDIOBJ = struct HGDIOBJ__*;
 using HANDLE = struct HANDLE__*;
 
-// Calling conventions mean nothing here; the words keep one spelling of the
-// demo's callbacks for both platforms.
+// No calling conventions here; the words keep one spelling of the callbacks.
 #define WINAPI
 #define CALLBACK
 
@@ -91,16 +83,10 @@ struct BITMAPINFOHEADER {
 };
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
-struct RGBQUAD {
-    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
-};
-
-// With BI_BITFIELDS the colour table is three 32-bit masks (red, green, blue)
-// right after the header: a 52-byte block, longer than this struct, so the
-// masks go through the block's bytes, never through bmiColors.
+// With BI_BITFIELDS three 32-bit masks (red, green, blue) follow the header:
+// a 52-byte block, longer than this struct, so they are read as its bytes.
 struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
-    RGBQUAD bmiColors[1];
 };
 
 inline constexpr UINT WM_DESTROY = 0x0002;
@@ -120,7 +106,6 @@ inline constexpr std::int32_t SM_CYCAPTION = 4;
 inline constexpr std::int32_t SM_CYBORDER = 6;
 inline constexpr std::int32_t SM_CXFRAME = 32;
 inline constexpr std::int32_t SM_CYFRAME = 33;
-// SetWindowLongA indices.
 inline constexpr std::int32_t GWL_STYLE = -16;
 inline constexpr std::int32_t GWL_EXSTYLE = -20;
 
@@ -132,12 +117,10 @@ inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
-
 inline constexpr UINT CS_BYTEALIGNCLIENT = 0x1000;
-
-inline constexpr std::int32_t CW_USEDEFAULT = INT32_MIN; // 0x80000000
+inline constexpr std::int32_t CW_USEDEFAULT = INT32_MIN;
 inline constexpr std::int32_t SW_SHOWDEFAULT = 10;
-// SetWindowPos: where the window goes in the stacking order, and its flags.
+
 inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(-1);
 inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
 inline constexpr UINT SWP_NOMOVE = 0x0002;
@@ -145,13 +128,11 @@ inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
 inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 
 inline constexpr std::int32_t BLACK_BRUSH = 4;
-
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr DWORD BI_BITFIELDS = 3;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
-// GetDeviceCaps: the display's refresh rate in Hz (0 or 1: the default).
-inline constexpr std::int32_t VREFRESH = 116;
+inline constexpr std::int32_t VREFRESH = 116; // GetDeviceCaps: Hz (0 or 1: the default)
 
 inline constexpr DWORD STILL_ACTIVE = 259;
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
@@ -191,13 +172,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL ShowWindow(HWND window, std::int32_t showCommand);
 BOOL GetClientRect(HWND window, RECT* rect);
-// The outer rectangle of a window of that style whose client area is rect.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
-// A new style (GWL_STYLE) or extended style (GWL_EXSTYLE), taking effect at
-// the next SetWindowPos with SWP_FRAMECHANGED; returns the one before.
+// The style takes effect at the next SetWindowPos; returns the one before.
 LONG SetWindowLongA(HWND window, std::int32_t index, LONG value);
-// Moves and sizes the window (outer size; SWP_NOMOVE keeps its place): a
-// pop-up at the origin of the screen's size is the full-screen window.
+// Outer size; a pop-up at the origin of the screen's size is full screen.
 BOOL SetWindowPos(HWND window, HWND insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
                   std::int32_t height, UINT flags);
 BOOL SetWindowTextA(HWND window, LPCSTR text);
@@ -214,7 +192,7 @@ void PostQuitMessage(std::int32_t exitCode);
 
 // Any thread: VREFRESH only.
 std::int32_t GetDeviceCaps(HDC dc, std::int32_t index);
-// Bitmap output of the demo's frame: render thread.
+// The demo's frame: render thread.
 std::int32_t SetDIBitsToDevice(HDC dc, std::int32_t xDest, std::int32_t yDest, DWORD width,
                                DWORD height, std::int32_t xSrc, std::int32_t ySrc, UINT startScan,
                                UINT scanLines, const void* bits, const BITMAPINFO* info,
@@ -224,7 +202,7 @@ std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::
                            std::int32_t srcWidth, std::int32_t srcHeight, const void* bits,
                            const BITMAPINFO* info, UINT usage, DWORD rop);
 
-// Time: monotonic milliseconds that wrap at 2^32.
+// Monotonic milliseconds that wrap at 2^32.
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 
@@ -239,7 +217,7 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL CloseHandle(HANDLE handle);
 
-// Simple file calls. _lread reads until count bytes or the end of the file.
+// Read-only files. _lread reads until count bytes or the end of the file.
 HFILE _lopen(LPCSTR path, std::int32_t access);
 UINT _lread(HFILE file, void* buffer, UINT count);
 HFILE _lclose(HFILE file);

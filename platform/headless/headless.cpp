@@ -68,7 +68,7 @@ bool seam_open_window(std::int32_t width, std::int32_t height, const char* title
     }
     state.window = HeadlessWindow{true, width, height, {}, fullscreen};
     std::strncpy(state.window.title, title, sizeof state.window.title - 1);
-    state.presented.frame.reserve(320 * 240); // frames are then copied in place
+    state.presented.frame.reserve(320 * 240); // later frames are copied in place
     return true;
 }
 
@@ -101,18 +101,17 @@ bool seam_next_event(SeamEvent* event, std::uint32_t waitMs) {
 }
 
 std::uint32_t seam_ticks() {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (state.ticks) {
-            return *state.ticks;
-        }
+    std::unique_lock<std::mutex> guard(lock);
+    if (state.ticks) {
+        return *state.ticks;
     }
+    guard.unlock();
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-// Switching follows at once, with its resize event.
+// The switch is done at once, and its resize event follows.
 void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
     std::lock_guard<std::mutex> guard(lock);
     HeadlessWindow& w = state.window;

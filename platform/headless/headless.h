@@ -1,8 +1,7 @@
-// The headless backend of the seam: a window that goes nowhere. It keeps
-// what it is asked to show and plays the events a test scripts; korvent-tool
-// and the tests run on it. Only tests call what this header declares, from
-// any thread. Defaults: the window opens, the screen is 1024 x 768, the clock
-// is the real monotonic one, no events, a display refresh of 60 Hz.
+// The headless backend of korvent-tool and the tests: it keeps what it is
+// asked to show and plays the events a test scripts. Tests call these, from
+// any thread. Defaults: the window opens, a 1024 x 768 screen, the real
+// clock, no events, 60 Hz.
 #pragma once
 
 #include "platform/seam.h"

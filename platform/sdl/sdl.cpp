@@ -1,14 +1,9 @@
 // The SDL2 backend of the seam: the Linux window.
 //
-// SDL's video belongs to the main thread: it opens the window, takes the
-// events and shows frames while it waits for an event or sleeps. The render
-// thread only hands its newest frame over, under a lock, into a buffer the
-// main thread copies out under the same lock; so a frame on screen is always
-// one whole frame, never parts of two.
-//
-// Keys become Win32 virtual keys; F10, or a key held with Alt (without Ctrl),
-// is a system key. The window manager's close request and SDL's quit (an
-// interrupt or termination signal, Ctrl-C) are close events.
+// SDL's video belongs to the main thread, which shows frames while it waits
+// for events or sleeps. The render thread only copies its newest frame into a
+// hand-over buffer under a lock, so a frame on screen is always one whole
+// frame. SDL's quit (Ctrl-C, a termination signal) is a close event too.
 #include "platform/sdl/sdl_capture.h"
 #include "platform/win32.h"
 
@@ -34,8 +29,7 @@ enum class Video { untried, running, failed };
 Video video = Video::untried;               // main thread only
 std::atomic<std::thread::id> videoThread{}; // the main thread, once video runs
 
-// Main thread only.
-SDL_Window* window = nullptr;
+SDL_Window* window = nullptr; // this and the rest up to handoverLock: main thread only
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 Frame shown{};
@@ -49,8 +43,7 @@ Frame handover{};
 SDL_Rect handoverDestination{};
 std::uint64_t handoverSequence = 0;
 
-// The display's refresh rate, read by any thread; known once the window is open.
-std::atomic<std::int32_t> refreshRate{60};
+std::atomic<std::int32_t> refreshRate{60}; // known once the window is open
 
 } // namespace
 
@@ -59,9 +52,8 @@ static bool say_no_window(const char* why) {
     return false;
 }
 
-// Without a display SDL falls back to drivers that show nothing; a window
-// there would fly unseen for ever. They count only when asked for by name
-// (as the tests ask for "dummy").
+// Without a display SDL falls back to drivers that show nothing, where the
+// demo would fly unseen for ever; they count only when asked for by name.
 static bool start_video() {
     if (video != Video::untried) {
         return video == Video::running;
@@ -101,7 +93,6 @@ static void draw() {
     }
 }
 
-// Takes the newest frame if there is one not shown yet. Main thread.
 static bool take_newest_frame() {
     std::lock_guard<std::mutex> guard(handoverLock);
     bool fresh = handoverSequence != shownSequence;
@@ -125,8 +116,7 @@ bool seam_open_window(std::int32_t width, std::int32_t height, const char* title
     if (!start_video()) {
         return false;
     }
-    // Hidden until the renderer is made: making it may put a new window in
-    // the place of the first, which must not have shown itself by then.
+    // Hidden until the renderer is made, which may replace the window.
     Uint32 flags = SDL_WINDOW_HIDDEN |
                    (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP : 0);
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
@@ -162,9 +152,8 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
     *height = known ? desktop.h : 0;
 }
 
-// Full screen as a borderless window over the whole display, above the
-// others: what window managers take for full screen, and what still works
-// where there is none to ask (SDL's own full screen waits for one).
+// Full screen as a borderless topmost window over the display: window
+// managers take it for full screen, and it works without one too.
 void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
     if (!on_video_thread() || window == nullptr) {
         return;
@@ -177,7 +166,7 @@ void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
         SDL_SetWindowPosition(window, bounds.x, bounds.y);
         SDL_SetWindowSize(window, bounds.w, bounds.h);
     } else {
-        SDL_SetWindowFullscreen(window, 0); // one opened full screen
+        SDL_SetWindowFullscreen(window, 0); // opened full screen
         SDL_SetWindowAlwaysOnTop(window, SDL_FALSE);
         SDL_SetWindowBordered(window, SDL_TRUE);
         SDL_SetWindowSize(window, width, height);
@@ -230,7 +219,8 @@ static std::uint32_t virtual_key(SDL_Keycode key) {
     return found != std::end(others) ? found->second : 0xFF; // 0xFF: no virtual key of its own
 }
 
-// True when the SDL event is one the seam reports.
+// F10, or a key held with Alt (not Ctrl), is a system key. True when the
+// event is one the seam reports.
 static bool translate(const SDL_Event& from, SeamEvent* to) {
     if (from.type == SDL_KEYDOWN || from.type == SDL_KEYUP) {
         Uint16 mod = from.key.keysym.mod;
@@ -279,8 +269,7 @@ std::uint32_t seam_ticks() {
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-// The main thread keeps showing frames while it sleeps; events wait in SDL's
-// queue for the next seam_next_event.
+// Events wait in SDL's queue meanwhile.
 void seam_sleep(std::uint32_t ms) {
     if (!on_video_thread()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));

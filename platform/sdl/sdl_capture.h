@@ -1,6 +1,6 @@
-// For the SDL backend's own tests: the window's client area as it would be
-// shown now, with the newest frame handed over, read back as ARGB8888 rows.
-// Main thread; false before the window is open.
+// The SDL backend's tests, main thread: the client area as it would be shown
+// now with the newest frame, read back as ARGB8888 rows; false before the
+// window is open.
 #pragma once
 
 #include "platform/seam.h"

@@ -1,12 +1,10 @@
-// The simple file calls on POSIX file descriptors. An HFILE is the
-// descriptor itself.
+// The file calls on POSIX: an HFILE is the file descriptor.
 #include "platform/win32.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-// Reading is all that is asked for (OF_READ).
 HFILE _lopen(LPCSTR path, std::int32_t /*access*/) {
     if (path == nullptr) {
         return HFILE_ERROR;
@@ -21,9 +19,8 @@ HFILE _lopen(LPCSTR path, std::int32_t /*access*/) {
 // Chunks of at most 1 GiB stay below SSIZE_MAX on every system.
 static constexpr UINT max_chunk = UINT{1} << 30;
 
-// Reads until count bytes are in or the file ends: a short read from a pipe
-// or an interrupted call must not look like the end of the file to a caller
-// that checks the count.
+// A short read from a pipe or an interrupted call must not look like the end
+// of the file to a caller that checks the count.
 UINT _lread(HFILE file, void* buffer, UINT count) {
     auto* out = static_cast<unsigned char*>(buffer);
     UINT done = 0;

@@ -1,7 +1,5 @@
-// The windowed program's entry: the process starts WinMain with the default
-// show command, and ends with its result. The command line is the arguments
-// after the program's name, quoted and separated by spaces, as Windows gives
-// it.
+// The process runs WinMain with the arguments after the program's name as one
+// command line, quoted and separated by spaces as Windows gives it.
 #include "platform/win32.h"
 
 #include <string>
@@ -9,10 +7,9 @@
 // The module's instance handle: a token, never dereferenced.
 static char moduleToken;
 
-// One argument as Windows quotes it on a command line, so that splitting the
-// line the Windows way gives it back unchanged: in double quotes when it is
-// empty or holds a blank, a tab or a quote; a quote, and the backslashes
-// right before a quote or the closing one, doubled up with backslashes.
+// Quoted so that splitting the line the Windows way gives the argument back:
+// in quotes when empty or holding a blank, tab or quote; a quote, and the
+// backslashes before a quote or the closing one, escaped with backslashes.
 static void append_quoted(std::string& line, const std::string& argument) {
     if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
         line += argument;

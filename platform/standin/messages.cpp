@@ -1,13 +1,7 @@
-// The message queue and the message calls, fed by the seam's input events.
-//
-// One queue, the main thread's, under a lock: PostMessageA may be called from
-// any thread. GetMessageA gives posted messages first, then the quit request
-// once nothing else is posted, then the seam's input, waiting for it in short
-// steps so that a post from another thread is taken soon after.
-//
-// Input becomes messages as on Windows: a key is WM_KEYDOWN (WM_KEYUP when
-// let go); a system key (F10, or a key held with Alt) is WM_SYSKEYDOWN
-// (WM_SYSKEYUP); a close request is WM_CLOSE.
+// The main thread's message queue, fed by PostMessageA (any thread, so under
+// a lock) and the seam's input. GetMessageA gives posted messages first, then
+// the quit request, then input, waiting for it in short steps so that a post
+// from another thread is taken soon after.
 #include "platform/seam.h"
 #include "platform/standin/standin.h"
 
@@ -38,9 +32,9 @@ static BOOL push_message(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 static bool matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
-    bool anyNumber = filterMin == 0 && filterMax == 0;
     return (window == nullptr || msg.hwnd == window) &&
-           (anyNumber || (msg.message >= filterMin && msg.message <= filterMax));
+           ((filterMin == 0 && filterMax == 0) ||
+            (msg.message >= filterMin && msg.message <= filterMax));
 }
 
 // The oldest message that passes the filters, else the quit request.
@@ -63,18 +57,14 @@ static bool take_message(MSG* msg, HWND window, UINT filterMin, UINT filterMax) 
     return false;
 }
 
-// Repeat count 1; bit 29: Alt held; bits 30 and 31: a key let go.
+// As on Windows: a system key (F10, or held with Alt) is WM_SYSKEYDOWN /
+// WM_SYSKEYUP. lParam: repeat count 1; bit 29: Alt held; bits 30, 31: let go.
 static void queue_key(HWND window, const SeamEvent& event) {
     bool down = event.kind == SeamEventKind::key_down;
     UINT message =
         event.system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    std::uint32_t bits = 1;
-    if (event.system && event.key != VK_F10) {
-        bits |= 1u << 29;
-    }
-    if (!down) {
-        bits |= 3u << 30;
-    }
+    std::uint32_t bits =
+        1 | (event.system && event.key != VK_F10 ? 1u << 29 : 0) | (down ? 0 : 3u << 30);
     push_message(window, message, event.key, static_cast<LPARAM>(bits));
 }
 

@@ -1,15 +1,10 @@
-// Threads on pthreads, with the waiting and the termination the demo's host
-// relies on.
-//
-// POSIX has no safe way to stop another thread where it stands, so
+// Threads on pthreads. POSIX cannot stop another thread where it stands, so
 // TerminateThread asks the thread to stop and waits until it reaches its next
-// checkpoint (standin_checkpoint, at the start of every call a render thread
-// makes), where it parks for good and runs none of its caller's code again.
+// standin_checkpoint, where it parks for good.
 //
 // A handle is the address of its thread's record. Records are never freed (a
-// parked thread sleeps on its record until the process ends); CloseHandle
-// only makes the handle unknown, so a closed or foreign handle is refused,
-// never dereferenced.
+// parked thread sleeps on its own); CloseHandle only makes the handle
+// unknown, so a closed or foreign handle is refused, never dereferenced.
 #include "platform/standin/standin.h"
 
 #include <pthread.h>

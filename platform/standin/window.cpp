@@ -1,16 +1,14 @@
 // The window class, the one window, its device context and bitmap output,
-// the system metrics, and the tick count and Sleep, over the seam.
+// the system metrics, and the clock, over the seam.
 //
 // One class and one window at a time, as the demo uses them: a new window
-// takes the place of the one before. A window handle carries the window's
-// serial number, so a handle of an earlier window (or any other value) is
-// refused, never looked up.
+// takes the place of the one before. A handle carries the window's serial
+// number, so an earlier window's handle (or any other value) is refused.
 //
-// Outer sizes become client sizes as on Windows, from the stand-in's own
-// metrics: an overlapped window (not a pop-up) has a caption and a fixed
-// frame of 3 at each side, or the sizing frame of 4 when it is sizable; a
-// pop-up has neither. So the fixed demo window, 320 wide and caption + 240 -
-// border high, has a client area of 314 x 233.
+// Outer sizes become client sizes as on Windows: an overlapped window has a
+// caption and a fixed frame of 3 at each side (the sizing frame, 4, when it is
+// sizable); a pop-up has neither. So the fixed demo window, 320 wide and
+// caption + 240 - border high, has a client area of 314 x 233.
 #include "platform/seam.h"
 #include "platform/standin/standin.h"
 
@@ -24,19 +22,19 @@ namespace {
 constexpr std::int32_t captionHeight = 19, borderWidth = 1, sizingFrame = 4, fixedFrame = 3;
 constexpr std::int32_t largestClient = 16384, frameWidth = 320, frameHeight = 240;
 
-char className[64];               // main thread only; empty: none registered
-WNDPROC classProcedure = nullptr; // main thread only
+char className[64];               // main thread only
+WNDPROC classProcedure = nullptr; // main thread only; null: no class yet
 char blackBrush;                  // GetStockObject's one object: its address
-std::mutex windowLock;            // guards the window, read by the render thread too
+std::mutex windowLock;            // guards window: the render thread reads it too
 struct {
     std::uintptr_t serial = 0; // the newest window's; 0: none yet
     bool alive = false, visible = false;
     std::int32_t width = 0, height = 0; // the client area
     std::int32_t dcTaken = 0;           // GetDC calls not matched by ReleaseDC
-    DWORD style = 0;                    // as SetWindowLongA last set it (main thread)
+    DWORD style = 0;                    // as SetWindowLongA last set it
 } window;
 
-// Handles are tagged so that a window's and its context's never coincide.
+// Tagged, so that a window's and its context's handles never coincide.
 HWND window_handle() {
     return reinterpret_cast<HWND>(window.serial << 4 | 0x1);
 }
@@ -53,8 +51,8 @@ bool is_live_dc(HDC dc) {
 
 } // namespace
 
-// One class: a second registration is refused, as Windows refuses a second
-// class of a name already taken (names match whatever their case).
+// A second class is refused, as Windows refuses a name already taken (names
+// match whatever their case).
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     if (windowClass == nullptr || windowClass->lpszClassName == nullptr ||
         windowClass->lpfnWndProc == nullptr || classProcedure != nullptr ||
@@ -66,7 +64,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     return 0xC000;
 }
 
-// The program carries no resources, so there is neither icon nor cursor.
+// The program carries no resources.
 HICON LoadIconA(HINSTANCE, LPCSTR) {
     return nullptr;
 }
@@ -74,7 +72,6 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
     return nullptr;
 }
 
-// The window is black until the first frame; the black brush is all there is.
 HGDIOBJ GetStockObject(std::int32_t object) {
     return object == BLACK_BRUSH ? reinterpret_cast<HGDIOBJ>(&blackBrush) : nullptr;
 }
@@ -98,12 +95,8 @@ std::int32_t GetSystemMetrics(std::int32_t index) {
     }
 }
 
-static std::int32_t clamp_client(std::int64_t size) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(size, 1, largestClient));
-}
-
-// The frame a style puts around the client area: a side at the left, the
-// right and the bottom, and the top (caption and side).
+// The frame a style puts around the client area: at the left, right and
+// bottom a side, at the top the caption and a side.
 struct Frame {
     std::int32_t side, top;
 };
@@ -115,8 +108,6 @@ static Frame frame_of(DWORD style) {
     return {side, captionHeight + side};
 }
 
-// The client area of a window of that style and outer geometry; a pop-up at
-// the origin of the screen's size is the full-screen window.
 struct Client {
     std::int32_t width, height;
     bool fullscreen;
@@ -125,18 +116,21 @@ static Client client_of(DWORD style, std::int32_t x, std::int32_t y, std::int32_
                         std::int32_t height) {
     std::int32_t screenWidth = 0, screenHeight = 0;
     seam_screen_size(&screenWidth, &screenHeight);
-    bool popup = (style & WS_POPUP) != 0;
-    if (popup && x == 0 && y == 0 && width == screenWidth && height == screenHeight) {
+    if ((style & WS_POPUP) != 0 && x == 0 && y == 0 && width == screenWidth &&
+        height == screenHeight) {
         return {screenWidth, screenHeight, true};
     }
     Frame frame = frame_of(style);
-    return {clamp_client(std::int64_t{width} - 2 * frame.side),
-            clamp_client(std::int64_t{height} - frame.top - frame.side), false};
+    auto clamp = [](std::int64_t size) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(size, 1, largestClient));
+    };
+    return {clamp(std::int64_t{width} - 2 * frame.side),
+            clamp(std::int64_t{height} - frame.top - frame.side), false};
 }
 
-HWND CreateWindowExA(DWORD /*exStyle*/, LPCSTR name, LPCSTR windowName, DWORD style, std::int32_t x,
-                     std::int32_t y, std::int32_t width, std::int32_t height, HWND /*parent*/,
-                     HMENU /*menu*/, HINSTANCE /*instance*/, LPVOID /*param*/) {
+HWND CreateWindowExA(DWORD, LPCSTR name, LPCSTR windowName, DWORD style, std::int32_t x,
+                     std::int32_t y, std::int32_t width, std::int32_t height, HWND, HMENU,
+                     HINSTANCE, LPVOID) {
     if (name == nullptr || classProcedure == nullptr || strcasecmp(name, className) != 0) {
         return nullptr;
     }
@@ -150,7 +144,7 @@ HWND CreateWindowExA(DWORD /*exStyle*/, LPCSTR name, LPCSTR windowName, DWORD st
     return window_handle();
 }
 
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL /*menu*/, DWORD /*exStyle*/) {
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD) {
     if (rect == nullptr) {
         return FALSE;
     }
@@ -160,8 +154,7 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL /*menu*/, DWORD /*exStyle*
     return TRUE;
 }
 
-// Only the style matters here (the extended style, topmost, is the seam's
-// business with full screen).
+// Only the style matters: topmost comes with the seam's full screen.
 LONG SetWindowLongA(HWND handle, std::int32_t index, LONG value) {
     std::lock_guard<std::mutex> guard(windowLock);
     if (!is_live(handle) || index != GWL_STYLE) {
@@ -172,8 +165,8 @@ LONG SetWindowLongA(HWND handle, std::int32_t index, LONG value) {
     return before;
 }
 
-BOOL SetWindowPos(HWND handle, HWND /*insertAfter*/, std::int32_t x, std::int32_t y,
-                  std::int32_t width, std::int32_t height, UINT flags) {
+BOOL SetWindowPos(HWND handle, HWND, std::int32_t x, std::int32_t y, std::int32_t width,
+                  std::int32_t height, UINT flags) {
     DWORD style = 0;
     {
         std::lock_guard<std::mutex> guard(windowLock);
@@ -208,9 +201,9 @@ std::int32_t GetDeviceCaps(HDC dc, std::int32_t index) {
     return index == VREFRESH ? seam_refresh_rate() : 0;
 }
 
-// The seam's window is on screen from its opening; this keeps the answer
-// Windows gives: whether the window was visible before.
-BOOL ShowWindow(HWND handle, std::int32_t /*showCommand*/) {
+// The seam's window shows from its opening; the answer is Windows': whether
+// the window was visible before.
+BOOL ShowWindow(HWND handle, std::int32_t) {
     std::lock_guard<std::mutex> guard(windowLock);
     bool wasVisible = is_live(handle) && window.visible;
     window.visible = window.visible || is_live(handle);
@@ -232,7 +225,6 @@ HDC GetDC(HWND handle) {
     return is_live(handle) ? (++window.dcTaken, window_dc()) : nullptr;
 }
 
-// Once given back, the context draws nothing more.
 std::int32_t ReleaseDC(HWND handle, HDC dc) {
     std::lock_guard<std::mutex> guard(windowLock);
     return is_live(handle) && is_live_dc(dc) ? (--window.dcTaken, 1) : 0;
@@ -259,26 +251,25 @@ void standin_set_client_size(std::int32_t width, std::int32_t height) {
     window.height = height;
 }
 
-// The one picture the demo presents: its 320 x 240 frame, 16-bit RGB565
-// (BI_BITFIELDS masks F800, 07E0, 001F), top-down, DIB_RGB_COLORS.
-static bool is_demo_frame(const void* bits, const BITMAPINFO* info, UINT colorUse) {
+// Hands the whole frame to the backend, which cuts it to the client area.
+// Only the demo's picture is shown: 320 x 240 RGB565 (BI_BITFIELDS masks F800,
+// 07E0, 001F), top-down, DIB_RGB_COLORS. Under the lock, so that a context
+// released on the main thread draws nothing from that moment on.
+static std::int32_t present(HDC dc, const void* bits, const BITMAPINFO* info, UINT colorUse,
+                            SeamRect destination) {
     if (bits == nullptr || info == nullptr || colorUse != DIB_RGB_COLORS) {
-        return false;
+        return 0;
     }
     BITMAPINFOHEADER header;
     DWORD masks[3];
     std::memcpy(&header, info, sizeof header);
     std::memcpy(masks, reinterpret_cast<const char*>(info) + sizeof header, sizeof masks);
-    return header.biSize >= sizeof header && header.biWidth == frameWidth &&
-           header.biHeight == -frameHeight && header.biPlanes == 1 && header.biBitCount == 16 &&
-           header.biCompression == BI_BITFIELDS && masks[0] == 0xF800 && masks[1] == 0x07E0 &&
-           masks[2] == 0x001F;
-}
-
-// Hands the whole frame to the backend for the destination; the backend cuts
-// it to the client area. Under the lock, so that a context released on the
-// main thread draws nothing from that moment on.
-static std::int32_t present(HDC dc, const void* bits, SeamRect destination) {
+    if (header.biSize < sizeof header || header.biWidth != frameWidth ||
+        header.biHeight != -frameHeight || header.biPlanes != 1 || header.biBitCount != 16 ||
+        header.biCompression != BI_BITFIELDS || masks[0] != 0xF800 || masks[1] != 0x07E0 ||
+        masks[2] != 0x001F) {
+        return 0;
+    }
     std::lock_guard<std::mutex> guard(windowLock);
     if (!is_live_dc(dc)) {
         return 0;
@@ -287,17 +278,17 @@ static std::int32_t present(HDC dc, const void* bits, SeamRect destination) {
     return frameHeight;
 }
 
-// Whole frames only: the source is all of the frame, unscaled.
+// Whole frames only: the source is all of the frame.
 std::int32_t SetDIBitsToDevice(HDC dc, std::int32_t xDest, std::int32_t yDest, DWORD width,
                                DWORD height, std::int32_t xSrc, std::int32_t ySrc, UINT startScan,
                                UINT scanLines, const void* bits, const BITMAPINFO* info,
                                UINT colorUse) {
     standin_checkpoint();
-    if (!is_demo_frame(bits, info, colorUse) || width != frameWidth || height != frameHeight ||
-        xSrc != 0 || ySrc != 0 || startScan != 0 || scanLines != frameHeight) {
+    if (width != frameWidth || height != frameHeight || xSrc != 0 || ySrc != 0 || startScan != 0 ||
+        scanLines != frameHeight) {
         return 0;
     }
-    return present(dc, bits, SeamRect{xDest, yDest, frameWidth, frameHeight});
+    return present(dc, bits, info, colorUse, SeamRect{xDest, yDest, frameWidth, frameHeight});
 }
 
 std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
@@ -305,12 +296,12 @@ std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::
                            std::int32_t srcWidth, std::int32_t srcHeight, const void* bits,
                            const BITMAPINFO* info, UINT usage, DWORD rop) {
     standin_checkpoint();
-    if (!is_demo_frame(bits, info, usage) || rop != SRCCOPY || xSrc != 0 || ySrc != 0 ||
-        srcWidth != frameWidth || srcHeight != frameHeight || destWidth <= 0 || destHeight <= 0 ||
+    if (rop != SRCCOPY || xSrc != 0 || ySrc != 0 || srcWidth != frameWidth ||
+        srcHeight != frameHeight || destWidth <= 0 || destHeight <= 0 ||
         destWidth > largestClient || destHeight > largestClient) {
         return 0;
     }
-    return present(dc, bits, SeamRect{xDest, yDest, destWidth, destHeight});
+    return present(dc, bits, info, usage, SeamRect{xDest, yDest, destWidth, destHeight});
 }
 
 DWORD GetTickCount() {

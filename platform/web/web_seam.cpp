@@ -1,43 +1,34 @@
-// The seam on a web page: the frame goes onto the page's canvas with
-// putImageData, the clock is the page's monotonic performance clock, and key
-// presses and window resizes are queued by the browser's event handlers.
-//
-// A page has one thread and must return to the browser for anything to show
-// or any event to arrive, so nothing here blocks: seam_next_event answers at
-// once, and seam_sleep only passes the time (the page never calls it).
+// The seam on a web page: frames go onto the page's canvas, the clock is
+// performance.now(), and the browser's key and resize handlers queue events.
+// A page must return to the browser for anything to show or arrive, so
+// nothing here blocks: seam_next_event answers at once, and seam_sleep only
+// passes the time (the page never calls it).
 #include "platform/seam.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-static constexpr std::int32_t frame_columns = 320;
-static constexpr std::int32_t frame_rows = 240;
+static constexpr std::int32_t frame_columns = 320, frame_rows = 240;
 
-// The canvas is the frame's size, or a whole multiple of it, so its RGBA
-// picture has room for every size the page uses.
-static constexpr std::int32_t max_canvas_scale = 4;
-static constexpr std::size_t max_canvas_pixels =
-    static_cast<std::size_t>(frame_columns) * frame_rows * max_canvas_scale * max_canvas_scale;
+// Room for every canvas the page uses: up to four times the frame each way.
+static constexpr std::size_t max_canvas_pixels = std::size_t{frame_columns} * frame_rows * 16;
 static std::uint32_t canvas_rgba[max_canvas_pixels];
-static std::int32_t canvas_width = 0;
-static std::int32_t canvas_height = 0;
+static std::int32_t canvas_width = 0, canvas_height = 0;
 
-// Events the browser delivered and nobody has taken yet; when it is full the
-// newest are dropped, as a window system drops input nobody reads.
+// Events not taken yet; when full, the newest are dropped, as a window system
+// drops input nobody reads.
 static constexpr std::uint32_t queue_capacity = 64;
 static SeamEvent queue[queue_capacity];
-static std::uint32_t queue_head = 0;
-static std::uint32_t queue_count = 0;
+static std::uint32_t queue_head = 0, queue_count = 0;
 
 static void queue_push(const SeamEvent& event) {
-    if (queue_count == queue_capacity) {
-        return;
+    if (queue_count < queue_capacity) {
+        queue[(queue_head + queue_count++) % queue_capacity] = event;
     }
-    queue[(queue_head + queue_count) % queue_capacity] = event;
-    ++queue_count;
 }
 
 // clang-format off
@@ -84,26 +75,18 @@ EM_JS(void, web_screen_size, (std::int32_t* width, std::int32_t* height), {
 });
 // clang-format on
 
-// F10 and anything held with Alt go to the window menu on Windows: system keys.
-static constexpr unsigned long key_f10 = 121;
-
+// The browser's legacy key code is the Win32 virtual-key code for letters,
+// digits, Space, Escape, the arrows and the function keys. F10 (121) or a key
+// held with Alt is a system key. EM_FALSE: the browser's shortcuts still work.
 static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* key, void*) {
-    SeamEvent event{};
-    event.kind = type == EMSCRIPTEN_EVENT_KEYDOWN ? SeamEventKind::key_down : SeamEventKind::key_up;
-    // The browser's legacy key code is the Win32 virtual-key code for letters,
-    // digits, Space, Escape, the arrows and the function keys.
-    event.key = static_cast<std::uint32_t>(key->keyCode);
-    event.system = key->altKey != 0 || key->keyCode == key_f10;
-    queue_push(event);
-    return EM_FALSE; // the browser's own shortcuts keep working
+    queue_push({type == EMSCRIPTEN_EVENT_KEYDOWN ? SeamEventKind::key_down : SeamEventKind::key_up,
+                static_cast<std::uint32_t>(key->keyCode), key->altKey != 0 || key->keyCode == 121,
+                0, 0});
+    return EM_FALSE;
 }
 
 static EM_BOOL on_resize(int, const EmscriptenUiEvent* ui, void*) {
-    SeamEvent event{};
-    event.kind = SeamEventKind::resize;
-    event.width = ui->windowInnerWidth;
-    event.height = ui->windowInnerHeight;
-    queue_push(event);
+    queue_push({SeamEventKind::resize, 0, false, ui->windowInnerWidth, ui->windowInnerHeight});
     return EM_FALSE;
 }
 
@@ -117,9 +100,7 @@ bool seam_open_window(std::int32_t width, std::int32_t height, const char* title
     }
     canvas_width = width;
     canvas_height = height;
-    for (std::uint32_t& pixel : canvas_rgba) {
-        pixel = 0xFF000000u; // opaque black
-    }
+    std::fill(std::begin(canvas_rgba), std::end(canvas_rgba), 0xFF000000u); // opaque black
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_resize);
@@ -130,28 +111,21 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
     web_screen_size(width, height);
 }
 
-// The page's own button and the browser decide about full screen, and the
-// page keeps its title; the demo's requests change nothing here.
+// The page's button and the browser decide about full screen, and the page
+// keeps its title.
 void seam_set_window(std::int32_t, std::int32_t, bool) {}
 void seam_set_title(const char*) {}
 
-// The page is driven by the browser's animation frames, in step with the
-// display already.
+// The page runs on the browser's animation frames, in step with the display.
 std::int32_t seam_refresh_rate() {
     return 60;
 }
 
-// Each RGB565 channel widened to 8 bits by repeating its top bits, so that
-// white stays 255 and black 0; alpha 255: every pixel opaque.
-static std::uint32_t rgba_from_rgb565(std::uint16_t pixel) {
-    const std::uint32_t r = pixel >> 11;
-    const std::uint32_t g = (pixel >> 5) & 0x3Fu;
-    const std::uint32_t b = pixel & 0x1Fu;
-    const std::uint32_t r8 = (r << 3) | (r >> 2);
-    const std::uint32_t g8 = (g << 2) | (g >> 4);
-    const std::uint32_t b8 = (b << 3) | (b >> 2);
-    // ImageData is bytes R, G, B, A in memory; wasm is little-endian.
-    return 0xFF000000u | (b8 << 16) | (g8 << 8) | r8;
+// Each channel widened to 8 bits by repeating its top bits, so white stays
+// 255; opaque. ImageData is bytes R, G, B, A; wasm is little-endian.
+static std::uint32_t rgba_from_rgb565(std::uint32_t pixel) {
+    const std::uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3Fu, b = pixel & 0x1Fu;
+    return 0xFF000000u | ((b << 3 | b >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (r << 3 | r >> 2);
 }
 
 // Nearest neighbour from the 320 x 240 frame onto one canvas row of the
@@ -198,7 +172,6 @@ bool seam_next_event(SeamEvent* event, std::uint32_t) {
 }
 
 std::uint32_t seam_ticks() {
-    // Whole milliseconds of performance.now(), wrapping at 2^32.
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now()));
 }
 
