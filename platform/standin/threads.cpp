@@ -26,7 +26,7 @@ struct ThreadRecord {
     std::condition_variable changed;
     bool running = true;           // guarded by lock
     DWORD exitCode = STILL_ACTIVE; // guarded by lock
-    DWORD stopCode = 0;            // guarded by lock: the code to park with
+    DWORD stopCode = 0;            // set before stopRequested: the code to park with
     std::atomic<bool> stopRequested{false};
     bool open = true;             // guarded by registryLock: not closed yet
     ThreadRecord* next = nullptr; // guarded by registryLock
@@ -124,15 +124,17 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
 
 BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
     ThreadRecord* record = find_open(thread);
-    if (record == currentThread && record != nullptr) {
-        park(record, exitCode);
-    }
     if (record == nullptr) {
         return FALSE;
     }
+    if (record == currentThread) {
+        park(record, exitCode);
+    }
     std::unique_lock<std::mutex> guard(record->lock);
-    record->stopCode = exitCode;
-    record->stopRequested = true;
+    if (!record->stopRequested) { // the first request's code counts
+        record->stopCode = exitCode;
+        record->stopRequested = true;
+    }
     record->changed.wait(guard, [record] { return !record->running; });
     return TRUE;
 }
@@ -140,10 +142,7 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
 void standin_checkpoint() {
     ThreadRecord* self = currentThread;
     if (self != nullptr && self->stopRequested.load(std::memory_order_acquire)) {
-        std::unique_lock<std::mutex> guard(self->lock);
-        DWORD code = self->stopCode;
-        guard.unlock();
-        park(self, code);
+        park(self, self->stopCode);
     }
 }
 
