@@ -96,8 +96,8 @@ static double diffuse(double gx, double gy) {
     double nx = -gx / height_per_cell;
     double ny = -gy / height_per_cell;
     double nz = 1.0;
-    double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    double sun_length = std::sqrt(1.0 + sun_rise * sun_rise);
+    double length = det_sqrt(nx * nx + ny * ny + nz * nz);
+    double sun_length = det_sqrt(1.0 + sun_rise * sun_rise);
     double d = (nx * sun_x + ny * sun_y + nz * sun_rise) / (length * sun_length);
     return d < 0.0 ? 0.0 : d;
 }
@@ -223,7 +223,7 @@ void make_colour_map(const Terrain& terrain, std::uint64_t seed, std::vector<std
         for (int x = 0; x < map_side; ++x) {
             double gx = 0.5 * (height_at(terrain, x + 1, y) - height_at(terrain, x - 1, y));
             double gy = 0.5 * (height_at(terrain, x, y + 1) - height_at(terrain, x, y - 1));
-            double slope = std::sqrt(gx * gx + gy * gy);
+            double slope = det_sqrt(gx * gx + gy * gy);
             double light = sunlight(terrain, x, y);
             int material = choose_material(terrain, seed, x, y, slope);
             int level = material == material_water

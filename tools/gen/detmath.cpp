@@ -58,7 +58,7 @@ double det_cos(double radians) {
 // x^2))), bring |x| below 0.2, where a short series is exact to 1e-16.
 static double atan_unit(double x) {
     for (int i = 0; i < 2; ++i) {
-        x = x / (1.0 + std::sqrt(1.0 + x * x));
+        x = x / (1.0 + det_sqrt(1.0 + x * x));
     }
     double x2 = x * x;
     double term = x;

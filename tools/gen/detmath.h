@@ -7,8 +7,22 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 constexpr double det_pi = 3.141592653589793;
+
+// The correctly rounded square root. On x86-64 the SSE2 instruction itself,
+// since a C library's sqrt (MinGW's at -O0) may differ in the last bit;
+// elsewhere (WebAssembly's f64.sqrt) std::sqrt already is one instruction.
+inline double det_sqrt(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
+#else
+    return std::sqrt(v);
+#endif
+}
 
 inline double lerp(double a, double b, double t) {
     return a + (b - a) * t;

@@ -41,7 +41,7 @@ static double ground_around(const std::vector<std::uint8_t>& height, Point p) {
     double highest = 0.0;
     for (int oy = -radius; oy <= radius; ++oy) {
         for (int ox = -radius; ox <= radius; ++ox) {
-            double d = std::sqrt(static_cast<double>(ox * ox + oy * oy));
+            double d = det_sqrt(static_cast<double>(ox * ox + oy * oy));
             double h =
                 2.0 * height_of(height, cx + ox, cy + oy) - fall_per_cell * std::max(0.0, d - 1.5);
             highest = std::max(highest, h);

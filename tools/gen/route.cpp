@@ -153,7 +153,7 @@ double route_length(const std::vector<Point>& route) {
     for (std::size_t i = 1; i < route.size(); ++i) {
         double dx = route[i].x - route[i - 1].x;
         double dy = route[i].y - route[i - 1].y;
-        length += std::sqrt(dx * dx + dy * dy);
+        length += det_sqrt(dx * dx + dy * dy);
     }
     return length;
 }
@@ -200,7 +200,7 @@ std::vector<Point> resample(const std::vector<Point>& line, double spacing) {
     for (std::size_t i = 1; i < line.size(); ++i) {
         double dx = line[i].x - line[i - 1].x;
         double dy = line[i].y - line[i - 1].y;
-        double length = std::sqrt(dx * dx + dy * dy);
+        double length = det_sqrt(dx * dx + dy * dy);
         double along = spacing - carried;
         while (along <= length) {
             double t = along / length;

@@ -135,7 +135,7 @@ static std::vector<BrushCell> make_brush() {
     double total = 0.0;
     for (int oy = -brush_radius; oy <= brush_radius; ++oy) {
         for (int ox = -brush_radius; ox <= brush_radius; ++ox) {
-            double d = std::sqrt(static_cast<double>(ox * ox + oy * oy));
+            double d = det_sqrt(static_cast<double>(ox * ox + oy * oy));
             double w = static_cast<double>(brush_radius) - d;
             if (w > 0.0) {
                 brush.push_back({ox, oy, w});
@@ -201,7 +201,7 @@ static void run_drop(std::vector<double>& field, const std::vector<BrushCell>& b
         double old_height = sample(field, drop.x, drop.y, gx, gy);
         drop.dx = drop.dx * inertia - gx * (1.0 - inertia);
         drop.dy = drop.dy * inertia - gy * (1.0 - inertia);
-        double length = std::sqrt(drop.dx * drop.dx + drop.dy * drop.dy);
+        double length = det_sqrt(drop.dx * drop.dx + drop.dy * drop.dy);
         if (length < 1e-9) {
             return;
         }
@@ -225,7 +225,7 @@ static void run_drop(std::vector<double>& field, const std::vector<BrushCell>& b
             erode_at(field, brush, old_x, old_y, amount);
             drop.sediment += amount;
         }
-        drop.speed = std::sqrt(std::max(0.0, drop.speed * drop.speed - delta * gravity));
+        drop.speed = det_sqrt(std::max(0.0, drop.speed * drop.speed - delta * gravity));
         drop.water *= 1.0 - evaporation;
     }
 }
