@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -176,8 +177,19 @@ bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes,
     return true;
 }
 
+// A write beyond the file size limit (ulimit -f) then fails with EFBIG
+// ("File too large") and is reported, instead of SIGXFSZ killing the demo
+// with the flight unrecorded and a cut-short file left behind. Systems
+// without the signal (Windows) fail such a write anyway.
+void let_file_size_limit_fail_writes() {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 bool write_whole_file(const fs::path& path, const std::vector<std::uint8_t>& bytes,
                       std::string& message) {
+    let_file_size_limit_fail_writes();
     std::FILE* file = std::fopen(path.string().c_str(), "wb");
     if (file == nullptr) {
         message = "cannot write \"" + path.string() + "\": " + std::strerror(errno);

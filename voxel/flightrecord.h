@@ -114,7 +114,9 @@ std::string record_scene_text(const SceneCopy& copy, const std::vector<PathKey>&
 
 // Writes the folder: a fresh folder beside dir, filled, then renamed to dir
 // (an existing dir is replaced only with force). False with message, and
-// nothing left behind, when it cannot.
+// nothing left behind, when it cannot. It ignores SIGXFSZ for the whole
+// process, so that a file size limit fails the write ("File too large")
+// instead of killing the program.
 bool record_write(const std::string& dir, const SceneCopy& copy, const std::vector<PathKey>& keys,
                   std::uint32_t spacing, bool force, std::string& message);
 

@@ -16,6 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -266,6 +270,47 @@ TEST_F(Recording, RefusesAnExistingFolderUnlessForcedAndThenReplacesItWhole) {
     EXPECT_FALSE(record_target_ok(out.file("a-file"), true, message));
     EXPECT_FALSE(record_target_ok(out.file("missing/flight"), false, message));
     EXPECT_TRUE(record_target_ok(out.file("new") + "/", false, message)) << message;
+}
+
+// Under a file size limit smaller than a map the write fails with the
+// system's reason and leaves nothing; the process is not killed (SIGXFSZ).
+TEST_F(Recording, AFileSizeLimitFailsTheWriteCleanly) {
+    fly({{{vk_up}, 1000}}, 500);
+    SceneCopy copy;
+    std::string message;
+    ASSERT_TRUE(record_read_scene("keys2.txt", copy, message)) << message;
+    const std::string folder = out.file("flight");
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_ends[0]);
+        const rlimit limit{4096, 4096};
+        std::string reason = "setrlimit failed";
+        const bool wrote = setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                           record_finish(recording, copy, folder, false, reason);
+        const std::string result = (wrote ? "1" : "0") + reason;
+        _exit(write(pipe_ends[1], result.data(), result.size()) ==
+                      static_cast<ssize_t>(result.size())
+                  ? 0
+                  : 3);
+    }
+    close(pipe_ends[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+        result.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the recorder was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_FALSE(result.empty());
+    EXPECT_EQ(result[0], '0') << result;
+    EXPECT_NE(result.find("nothing was recorded: cannot write"), std::string::npos) << result;
+    EXPECT_NE(result.find(std::strerror(EFBIG)), std::string::npos) << result;
+    EXPECT_TRUE(fs::is_empty(out.path));
 }
 
 struct Names {
