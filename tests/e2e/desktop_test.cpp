@@ -299,10 +299,12 @@ TEST_F(Desktop, VsyncKeepsTheProgramWellUnderHalfACore) {
     end_with_key();
     std::printf("processor time: %.1f %% of one core with --vsync, %.1f %% without\n", paced * 100,
                 unpaced * 100);
+    // A loaded machine only takes processor time away from the program, so
+    // the paced share holds as it is; the unpaced flight, the baseline, gets
+    // what the render thread can have (a whole core on an idle machine, less
+    // on a loaded one), and pacing must take well under half of that.
     EXPECT_LT(paced, 0.3);
-    // Frames back to back take what the render thread can get: a whole core
-    // on an idle machine, less on a loaded one, but far more than paced.
-    EXPECT_GT(unpaced, paced + 0.25);
+    EXPECT_LT(paced, unpaced / 2);
 }
 
 TEST_F(Desktop, ShowFpsPutsTheFrameRateInTheTitleOnceASecond) {

@@ -94,7 +94,10 @@ unsigned long find_window(XSession& session, const std::string& title) {
     }
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
-        if (window_title(dpy, children[i]) == title) {
+        XWindowAttributes attributes{};
+        if (window_title(dpy, children[i]) == title &&
+            XGetWindowAttributes(dpy, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
             found = children[i];
         }
     }

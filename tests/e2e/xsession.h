@@ -24,7 +24,10 @@ struct XSession {
 bool start_x(XSession* session);
 void stop_x(XSession* session);
 
-// The top-level window with this title (0 while there is none).
+// The shown (mapped) top-level window with this title, 0 while there is none.
+// A hidden one does not count: SDL makes its window hidden and may destroy
+// and make it anew for its renderer before showing it, and on a loaded
+// machine the first one can be seen long enough to be picked up.
 unsigned long find_window(XSession& session, const std::string& title);
 // The window's title now.
 std::string title_of(XSession& session, unsigned long window);
