@@ -1,6 +1,7 @@
 // The manual pages against the programs: each page's options for a program
 // or a command of the tool are exactly those its --help lists, so neither
-// can gain or lose an option without the other.
+// can gain or lose an option without the other; and each --help fits a
+// terminal.
 #include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,12 @@ TEST_P(ManPage, ListsExactlyTheOptionsOfHelp) {
     const Options in_help = help_options(help);
     EXPECT_FALSE(in_help.empty());
     EXPECT_EQ(options_in(entry), in_help) << row.page << ", " << row.name;
+    // Past the usage line (whole, as a usage error shows it) the help fits
+    // a terminal of 80 columns.
+    std::istringstream lines(help.substr(help.find('\n') + 1));
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 79u) << row.name << ": " << line;
+    }
 }
 
 std::string row_name(const ::testing::TestParamInfo<Documented>& row) {
