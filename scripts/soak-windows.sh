@@ -20,4 +20,4 @@ wine cmd /c exit >/dev/null 2>&1
 sleep 2
 
 cmake --preset windows >/dev/null && cmake --build --preset windows -j "${KORVENT_JOBS:-4}" || exit 1
-KORVENT_CYCLES="${1:-100}" ctest --preset windows -R 'windows\.e2e\.(LinuxDriver|Package|WineDemo\.RepeatedStarts)'
+KORVENT_CYCLES="${1:-100}" ctest --preset windows -R 'windows\.(Setup\.(LinuxDriver|Package)|WineDemo\.RepeatedStarts)'
