@@ -14,7 +14,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -158,7 +158,7 @@ static void column_steps(std::int32_t (&xsteps)[frame_width], std::int32_t (&yst
     }
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 
 // ---- Eight columns at once ------------------------------------------------------
 //
@@ -229,20 +229,43 @@ KORVENT_LANES void quad_step(RayQuad& q) {
     q.cells = _mm_or_si128(row, _mm_srli_epi32(q.rx, 24));
 }
 
+// The four cells of a quad as scalars: each cell lies in the low 16 bits of
+// its 32-bit lane, the upper bits zero, so two 64-bit moves carry them out
+// with fewer instructions than four word extracts.
+struct QuadCells {
+    std::uint64_t low;  // lanes 0 and 1
+    std::uint64_t high; // lanes 2 and 3
+};
+
+KORVENT_LANES QuadCells quad_cells(__m128i cells) {
+    return QuadCells{
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(cells)),
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cells, cells)))};
+}
+
+KORVENT_LANES std::uint32_t lane_of(std::uint64_t pair, int second) {
+    return static_cast<std::uint32_t>(second != 0 ? pair >> 32 : pair);
+}
+
+// A quad's four heights as 16-bit values in one 64-bit word, combined as a
+// tree rather than inserted one after the other, so the loads' results meet
+// after two steps instead of a chain of four.
+KORVENT_LANES std::uint64_t quad_heights(const RayQuad& q, const std::uint8_t* heights) {
+    const QuadCells cells = quad_cells(q.cells);
+    const std::uint64_t h0 = heights[lane_of(cells.low, 0)];
+    const std::uint64_t h1 = heights[lane_of(cells.low, 1)];
+    const std::uint64_t h2 = heights[lane_of(cells.high, 0)];
+    const std::uint64_t h3 = heights[lane_of(cells.high, 1)];
+    return (h0 | h1 << 16) | (h2 | h3 << 16) << 32;
+}
+
 // The eight lanes' heights at their cells, as 16-bit values (lanes 0-3 the
-// left quad's, 4-7 the right's). Cells are below 65536: the low half of
-// each 32-bit lane holds one.
+// left quad's, 4-7 the right's).
 KORVENT_LANES __m128i group_heights(const RayQuad& left, const RayQuad& right,
                                     const std::uint8_t* heights) {
-    __m128i h = _mm_cvtsi32_si128(heights[_mm_cvtsi128_si32(left.cells)]);
-    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(left.cells, 2)], 1);
-    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(left.cells, 4)], 2);
-    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(left.cells, 6)], 3);
-    h = _mm_insert_epi16(h, heights[_mm_cvtsi128_si32(right.cells)], 4);
-    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(right.cells, 2)], 5);
-    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(right.cells, 4)], 6);
-    h = _mm_insert_epi16(h, heights[_mm_extract_epi16(right.cells, 6)], 7);
-    return h;
+    const auto low = static_cast<long long>(quad_heights(left, heights));
+    const auto high = static_cast<long long>(quad_heights(right, heights));
+    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(low), _mm_cvtsi64_si128(high));
 }
 
 // Whether each lane's sample covers its next row, h << 17 > z, compared as
@@ -266,10 +289,11 @@ KORVENT_LANES void quad_cover(RayQuad& q, __m128i h32) {
 // up, as castray's inner loop does; returns the lanes still covered.
 KORVENT_LANES int quad_write(RayQuad& q, std::uint16_t* rows, const std::uint16_t (&colour)[4],
                              __m128i d) {
-    rows[_mm_cvtsi128_si32(q.row1) * group_columns + 0] = colour[0];
-    rows[_mm_extract_epi16(q.row1, 2) * group_columns + 1] = colour[1];
-    rows[_mm_extract_epi16(q.row1, 4) * group_columns + 2] = colour[2];
-    rows[_mm_extract_epi16(q.row1, 6) * group_columns + 3] = colour[3];
+    const QuadCells row1 = quad_cells(q.row1); // 0 .. 240, as cells are
+    rows[lane_of(row1.low, 0) * group_columns + 0] = colour[0];
+    rows[lane_of(row1.low, 1) * group_columns + 1] = colour[1];
+    rows[lane_of(row1.high, 0) * group_columns + 2] = colour[2];
+    rows[lane_of(row1.high, 1) * group_columns + 3] = colour[3];
     q.slope = _mm_add_epi32(q.slope,
                             _mm_and_si128(q.hit, _mm_set1_epi32(static_cast<int>(rise_per_row))));
     q.z = _mm_add_epi32(q.z, _mm_and_si128(q.hit, d));
@@ -282,10 +306,11 @@ KORVENT_LANES int quad_write(RayQuad& q, std::uint16_t* rows, const std::uint16_
 KORVENT_LANES void quad_colours(const RayQuad& q, const std::int32_t* fog_level,
                                 std::uint16_t (&colour)[4]) {
     const std::uint8_t* colours = colormap8;
-    colour[0] = static_cast<std::uint16_t>(fog_level[colours[_mm_cvtsi128_si32(q.cells)] * 32]);
-    colour[1] = static_cast<std::uint16_t>(fog_level[colours[_mm_extract_epi16(q.cells, 2)] * 32]);
-    colour[2] = static_cast<std::uint16_t>(fog_level[colours[_mm_extract_epi16(q.cells, 4)] * 32]);
-    colour[3] = static_cast<std::uint16_t>(fog_level[colours[_mm_extract_epi16(q.cells, 6)] * 32]);
+    const QuadCells cells = quad_cells(q.cells);
+    colour[0] = static_cast<std::uint16_t>(fog_level[colours[lane_of(cells.low, 0)] * 32]);
+    colour[1] = static_cast<std::uint16_t>(fog_level[colours[lane_of(cells.low, 1)] * 32]);
+    colour[2] = static_cast<std::uint16_t>(fog_level[colours[lane_of(cells.high, 0)] * 32]);
+    colour[3] = static_cast<std::uint16_t>(fog_level[colours[lane_of(cells.high, 1)] * 32]);
 }
 
 // After a covering step s: lanes whose column it completed took s + 1 steps.
