@@ -193,7 +193,6 @@ struct RayQuad {
     __m128i height;       // this step's terrain altitude under each lane
     __m128i hit;          // all ones in lanes whose sample covers their next row
     __m128i cells;        // this step's map cell under each lane
-    __m128i steps;        // the step that completed the column, 0 while it is not complete
 };
 
 KORVENT_LANES __m128i lanes_load(const std::int32_t* values) {
@@ -211,7 +210,6 @@ KORVENT_LANES void quad_start(RayQuad& q, const std::int32_t* xsteps, const std:
     q.row1 = _mm_set1_epi32(frame_height);
     q.height = _mm_setzero_si128();
     q.hit = _mm_setzero_si128();
-    q.steps = _mm_setzero_si128();
 }
 
 KORVENT_LANES int lanes_mask(__m128i lanes) {
@@ -314,10 +312,15 @@ KORVENT_LANES void quad_colours(const RayQuad& q, const std::int32_t* fog_level,
 }
 
 // After a covering step s: lanes whose column it completed took s + 1 steps.
-KORVENT_LANES void quad_count_finished(RayQuad& q, __m128i active_before, std::int32_t s) {
+// The counts live in memory, not in registers, since only covering steps
+// touch them and the step loop needs every register it can get.
+KORVENT_LANES void quad_count_finished(const RayQuad& q, __m128i active_before, std::int32_t s,
+                                       std::int32_t* steps) {
     const __m128i active = _mm_cmpgt_epi32(q.row1, _mm_setzero_si128());
     const __m128i finished_now = _mm_andnot_si128(active, active_before);
-    q.steps = _mm_or_si128(q.steps, _mm_and_si128(finished_now, _mm_set1_epi32(s + 1)));
+    auto* lanes = reinterpret_cast<__m128i*>(steps);
+    _mm_storeu_si128(lanes, _mm_or_si128(_mm_loadu_si128(lanes),
+                                         _mm_and_si128(finished_now, _mm_set1_epi32(s + 1))));
 }
 
 KORVENT_LANES __m128i quad_active(const RayQuad& q) {
@@ -356,6 +359,8 @@ static void castray_group(std::int32_t c, const std::int32_t* xsteps, const std:
     quad_start(left, xsteps, ysteps, slope);
     quad_start(right, xsteps + 4, ysteps + 4, slope);
     const std::uint8_t* heights = heightmap;
+    // the step that completed each column, 0 while it is not complete
+    std::int32_t steps[group_columns] = {};
     __m128i active16 = _mm_set1_epi32(-1);
     for (std::int32_t s = 0; s < ray_steps_per_column; ++s) {
         quad_step(left);
@@ -379,8 +384,8 @@ static void castray_group(std::int32_t c, const std::int32_t* xsteps, const std:
             covered = quad_write(left, rows, left_colour, d) |
                       quad_write(right, rows + 4, right_colour, d) << 4;
         } while (covered != 0);
-        quad_count_finished(left, left_active, s);
-        quad_count_finished(right, right_active, s);
+        quad_count_finished(left, left_active, s, steps);
+        quad_count_finished(right, right_active, s, steps + 4);
         active16 = _mm_packs_epi32(quad_active(left), quad_active(right));
         if (_mm_movemask_epi8(active16) == 0) {
             break; // all eight columns complete
@@ -390,9 +395,6 @@ static void castray_group(std::int32_t c, const std::int32_t* xsteps, const std:
     _mm_storeu_si128(reinterpret_cast<__m128i*>(tops), left.row1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(tops + 4), right.row1);
     group_copy(c, rows, tops);
-    std::int32_t steps[group_columns];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps), left.steps);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + 4), right.steps);
     for (std::int32_t lane_steps : steps) {
         ray_steps += as_unsigned(lane_steps == 0 ? ray_steps_per_column : lane_steps);
     }
