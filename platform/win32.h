@@ -142,14 +142,8 @@ inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
 // Virtual keys: letters and digits are their upper-case ASCII codes ('A',
 // '7'); the backends give the others by number, these few by name.
-inline constexpr UINT VK_SHIFT = 0x10;
-inline constexpr UINT VK_CONTROL = 0x11;
-inline constexpr UINT VK_MENU = 0x12; // Alt
 inline constexpr UINT VK_RETURN = 0x0D;
 inline constexpr UINT VK_ESCAPE = 0x1B;
-inline constexpr UINT VK_SPACE = 0x20;
-inline constexpr UINT VK_NUMPAD0 = 0x60; // to VK_NUMPAD9, 0x69
-inline constexpr UINT VK_F1 = 0x70;      // to VK_F12, 0x7B
 inline constexpr UINT VK_F10 = 0x79;
 
 inline constexpr std::int32_t OF_READ = 0;
@@ -206,9 +200,9 @@ std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 
-// Threads. A handle answers for its thread, ended or not, until CloseHandle.
-// TerminateThread returns once the thread runs no further code: it stops at
-// its next call of this header's (a render thread makes several a frame).
+// Threads. TerminateThread returns once the thread runs no further code: it
+// stops at its next call of this header's (a render thread makes several a
+// frame).
 std::uintptr_t _beginthreadex(void* security, UINT stackSize, UINT(WINAPI* start)(void*), void* arg,
                               UINT initFlag, UINT* threadId);
 void _endthreadex(UINT exitCode);

@@ -194,29 +194,23 @@ void seam_present(const std::uint16_t* frame, SeamRect destination) {
     }
 }
 
+// The keys the demo tells apart: letters, digits, Escape, Enter (Alt+Enter),
+// F10 (a system key), and free flight's arrows and Page Up/Down. Every other
+// key is 0xFF, no virtual key of its own: it still ends the flight.
 static std::uint32_t virtual_key(SDL_Keycode key) {
     if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
         return static_cast<std::uint32_t>(std::toupper(key));
     }
-    if (key >= SDLK_F1 && key <= SDLK_F12) {
-        return VK_F1 + static_cast<std::uint32_t>(key - SDLK_F1);
-    }
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
-        return VK_NUMPAD0 + 1 + static_cast<std::uint32_t>(key - SDLK_KP_1);
-    }
     static constexpr std::pair<SDL_Keycode, UINT> others[] = {
-        {SDLK_BACKSPACE, 0x08},   {SDLK_TAB, 0x09},    {SDLK_RETURN, 0x0D}, {SDLK_KP_ENTER, 0x0D},
-        {SDLK_LSHIFT, 0x10},      {SDLK_RSHIFT, 0x10}, {SDLK_LCTRL, 0x11},  {SDLK_RCTRL, 0x11},
-        {SDLK_LALT, 0x12},        {SDLK_RALT, 0x12},   {SDLK_PAUSE, 0x13},  {SDLK_CAPSLOCK, 0x14},
-        {SDLK_ESCAPE, 0x1B},      {SDLK_SPACE, 0x20},  {SDLK_PAGEUP, 0x21}, {SDLK_PAGEDOWN, 0x22},
-        {SDLK_END, 0x23},         {SDLK_HOME, 0x24},   {SDLK_LEFT, 0x25},   {SDLK_UP, 0x26},
-        {SDLK_RIGHT, 0x27},       {SDLK_DOWN, 0x28},   {SDLK_INSERT, 0x2D}, {SDLK_DELETE, 0x2E},
-        {SDLK_KP_0, 0x60},        {SDLK_LGUI, 0x5B},   {SDLK_RGUI, 0x5C},   {SDLK_MENU, 0x5D},
-        {SDLK_APPLICATION, 0x5D},
+        {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_F10, VK_F10},
+        {SDLK_PAGEUP, 0x21},      {SDLK_PAGEDOWN, 0x22},
+        {SDLK_LEFT, 0x25},        {SDLK_UP, 0x26},
+        {SDLK_RIGHT, 0x27},       {SDLK_DOWN, 0x28},
     };
     auto found = std::find_if(std::begin(others), std::end(others),
                               [key](const auto& pair) { return pair.first == key; });
-    return found != std::end(others) ? found->second : 0xFF; // 0xFF: no virtual key of its own
+    return found != std::end(others) ? found->second : 0xFF;
 }
 
 // F10, or a key held with Alt (not Ctrl), is a system key. True when the

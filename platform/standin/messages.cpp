@@ -31,22 +31,13 @@ static BOOL push_message(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     return TRUE;
 }
 
-static bool matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
-    return (window == nullptr || msg.hwnd == window) &&
-           ((filterMin == 0 && filterMax == 0) ||
-            (msg.message >= filterMin && msg.message <= filterMax));
-}
-
-// The oldest message that passes the filters, else the quit request.
-static bool take_message(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
+// The oldest message, else the quit request.
+static bool take_message(MSG* msg) {
     std::lock_guard<std::mutex> guard(queueLock);
-    auto end = queue.begin() + static_cast<std::ptrdiff_t>(queued);
-    auto found = std::find_if(
-        queue.begin(), end, [&](const MSG& m) { return matches(m, window, filterMin, filterMax); });
-    if (found != end) {
-        *msg = *found;
-        std::copy(found + 1, end, found);
-        --queued;
+    if (queued > 0) {
+        *msg = queue[0];
+        std::copy(queue.begin() + 1, queue.begin() + static_cast<std::ptrdiff_t>(queued--),
+                  queue.begin());
         return true;
     }
     if (quitPending) {
@@ -87,12 +78,10 @@ static void queue_event(const SeamEvent& event) {
     }
 }
 
-BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
-    if (msg == nullptr) {
-        return -1;
-    }
+// The demo takes every message: no window or message filters.
+BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
     for (;;) {
-        if (take_message(msg, window, filterMin, filterMax)) {
+        if (take_message(msg)) {
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
         SeamEvent event{};
@@ -104,18 +93,19 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
 
 // No character messages are made; the result says whether msg was a key.
 BOOL TranslateMessage(const MSG* msg) {
-    UINT m = msg != nullptr ? msg->message : 0;
+    UINT m = msg->message;
     return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
 }
 
+// A message for a destroyed window, or for the thread, reaches no procedure.
 LRESULT DispatchMessageA(const MSG* msg) {
-    WNDPROC procedure = msg != nullptr ? standin_procedure(msg->hwnd) : nullptr;
+    WNDPROC procedure = standin_procedure(msg->hwnd);
     return procedure != nullptr ? procedure(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
 }
 
 // WM_CLOSE destroys the window: WM_DESTROY reaches its procedure while the
 // window still exists, then it is gone. Everything else needs nothing.
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
     WNDPROC procedure = message == WM_CLOSE ? standin_procedure(window) : nullptr;
     if (procedure != nullptr) {
         procedure(window, WM_DESTROY, 0, 0);
@@ -124,12 +114,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM /*wParam*/, LPARAM /*lP
     return 0;
 }
 
-// Any thread. A null window posts to the thread's queue itself.
+// Any thread.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     standin_checkpoint();
-    if (window != nullptr && standin_procedure(window) == nullptr) {
-        return FALSE;
-    }
     return push_message(window, message, wParam, lParam);
 }
 

@@ -3,8 +3,8 @@
 // standin_checkpoint, where it parks for good.
 //
 // A handle is the address of its thread's record. Records are never freed (a
-// parked thread sleeps on its own); CloseHandle only makes the handle
-// unknown, so a closed or foreign handle is refused, never dereferenced.
+// parked thread sleeps on its own), but kept in a list, so that they stay
+// reachable. The demo's one bad handle is null, from a failed start.
 #include "platform/standin/standin.h"
 
 #include <pthread.h>
@@ -15,7 +15,6 @@
 #include <climits>
 #include <condition_variable>
 #include <mutex>
-#include <new>
 
 namespace {
 
@@ -28,24 +27,18 @@ struct ThreadRecord {
     DWORD exitCode = STILL_ACTIVE; // guarded by lock
     DWORD stopCode = 0;            // set before stopRequested: the code to park with
     std::atomic<bool> stopRequested{false};
-    bool open = true;             // guarded by registryLock: not closed yet
-    ThreadRecord* next = nullptr; // guarded by registryLock
+    ThreadRecord* next = nullptr; // guarded by recordsLock
 };
 
-std::mutex registryLock;
-ThreadRecord* registryHead = nullptr;
+std::mutex recordsLock;
+ThreadRecord* records = nullptr;
 thread_local ThreadRecord* currentThread = nullptr;
 
-} // namespace
-
-static ThreadRecord* find_open(HANDLE thread) {
-    std::lock_guard<std::mutex> guard(registryLock);
-    ThreadRecord* record = registryHead;
-    while (record != nullptr && (reinterpret_cast<HANDLE>(record) != thread || !record->open)) {
-        record = record->next;
-    }
-    return record;
+ThreadRecord* record_of(HANDLE thread) {
+    return reinterpret_cast<ThreadRecord*>(thread);
 }
+
+} // namespace
 
 // The first way out counts: ending on its own, or parking when stopped.
 static void leave(ThreadRecord* record, DWORD code) {
@@ -84,46 +77,38 @@ static bool start_detached(ThreadRecord* record, UINT stackSize) {
     return started;
 }
 
-// Only what the host asks for: no security, no suspended start, no id.
-std::uintptr_t _beginthreadex(void* security, UINT stackSize, UINT(WINAPI* start)(void*), void* arg,
-                              UINT initFlag, UINT* threadId) {
-    auto* record = security == nullptr && initFlag == 0 && threadId == nullptr && start != nullptr
-                       ? new (std::nothrow) ThreadRecord
-                       : nullptr;
-    if (record == nullptr) {
-        return 0;
-    }
+// The host asks for no security, no suspended start and no id.
+std::uintptr_t _beginthreadex(void*, UINT stackSize, UINT(WINAPI* start)(void*), void* arg, UINT,
+                              UINT*) {
+    auto* record = new ThreadRecord;
     record->start = start;
     record->arg = arg;
-    std::lock_guard<std::mutex> guard(registryLock); // held: the thread may end at once
+    std::lock_guard<std::mutex> guard(recordsLock); // held: the thread may end at once
     if (!start_detached(record, stackSize)) {
         delete record;
         return 0;
     }
-    record->next = registryHead;
-    registryHead = record;
+    record->next = records;
+    records = record;
     return reinterpret_cast<std::uintptr_t>(record);
 }
 
 void _endthreadex(UINT exitCode) {
-    if (currentThread != nullptr) {
-        leave(currentThread, exitCode);
-    }
+    leave(currentThread, exitCode);
     pthread_exit(nullptr);
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
-    ThreadRecord* record = find_open(thread);
-    if (record == nullptr || exitCode == nullptr) {
+    if (thread == nullptr) {
         return FALSE;
     }
-    std::lock_guard<std::mutex> guard(record->lock);
-    *exitCode = record->exitCode;
+    std::lock_guard<std::mutex> guard(record_of(thread)->lock);
+    *exitCode = record_of(thread)->exitCode;
     return TRUE;
 }
 
 BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
-    ThreadRecord* record = find_open(thread);
+    ThreadRecord* record = record_of(thread);
     if (record == nullptr) {
         return FALSE;
     }
@@ -146,23 +131,20 @@ void standin_checkpoint() {
     }
 }
 
+// INFINITE is 49 days of milliseconds: long enough.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    ThreadRecord* record = find_open(handle);
+    ThreadRecord* record = record_of(handle);
     if (record == nullptr) {
         return WAIT_FAILED;
     }
     std::unique_lock<std::mutex> guard(record->lock);
-    auto ended = [record] { return !record->running; };
-    if (milliseconds == INFINITE) {
-        record->changed.wait(guard, ended);
-    }
-    return record->changed.wait_for(guard, std::chrono::milliseconds(milliseconds), ended)
+    return record->changed.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                                    [record] { return !record->running; })
                ? WAIT_OBJECT_0
                : WAIT_TIMEOUT;
 }
 
+// The record outlives the handle: a parked thread still sleeps on it.
 BOOL CloseHandle(HANDLE handle) {
-    ThreadRecord* record = find_open(handle);
-    std::lock_guard<std::mutex> guard(registryLock);
-    return record != nullptr ? (record->open = false, TRUE) : FALSE;
+    return handle != nullptr ? TRUE : FALSE;
 }

@@ -1,35 +1,26 @@
-// The seam on a web page: frames go onto the page's canvas, the clock is
-// performance.now(), and the browser's key and resize handlers queue events.
-// A page must return to the browser for anything to show or arrive, so
-// nothing here blocks: seam_next_event answers at once, and seam_sleep only
-// passes the time (the page never calls it).
+// The seam on a web page: frames go onto the page's canvas, of the frame's
+// size (the page scales it), the clock is performance.now(), and the
+// browser's key handlers queue events. A page must return to the browser for
+// anything to show or arrive, so nothing here blocks: seam_next_event
+// answers at once, and seam_sleep only passes the time (the page never
+// calls it).
 #include "platform/seam.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-static constexpr std::int32_t frame_columns = 320, frame_rows = 240;
-
-// Room for every canvas the page uses: up to four times the frame each way.
-static constexpr std::size_t max_canvas_pixels = std::size_t{frame_columns} * frame_rows * 16;
-static std::uint32_t canvas_rgba[max_canvas_pixels];
-static std::int32_t canvas_width = 0, canvas_height = 0;
+static constexpr std::size_t frame_pixels = 320 * 240;
+static std::uint32_t canvas_rgba[frame_pixels];
+static bool canvas_open = false;
 
 // Events not taken yet; when full, the newest are dropped, as a window system
 // drops input nobody reads.
 static constexpr std::uint32_t queue_capacity = 64;
 static SeamEvent queue[queue_capacity];
 static std::uint32_t queue_head = 0, queue_count = 0;
-
-static void queue_push(const SeamEvent& event) {
-    if (queue_count < queue_capacity) {
-        queue[(queue_head + queue_count++) % queue_capacity] = event;
-    }
-}
 
 // clang-format off
 // The page names its canvas Module.korventCanvas before the window is opened;
@@ -85,25 +76,15 @@ static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* key, void*) {
     return EM_FALSE;
 }
 
-static EM_BOOL on_resize(int, const EmscriptenUiEvent* ui, void*) {
-    queue_push({SeamEventKind::resize, 0, false, ui->windowInnerWidth, ui->windowInnerHeight});
-    return EM_FALSE;
-}
-
 bool seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool) {
     // Full screen needs a click on the page; the page's button asks for it.
-    if (width <= 0 || height <= 0 ||
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > max_canvas_pixels ||
-        web_canvas_open(width, height, title) == 0) {
-        emscripten_log(EM_LOG_WARN, "no window: no canvas of that size on a page");
+    if (width != 320 || height != 240 || web_canvas_open(width, height, title) == 0) {
+        emscripten_log(EM_LOG_WARN, "no window: no canvas of the frame's size on a page");
         return false;
     }
-    canvas_width = width;
-    canvas_height = height;
-    std::fill(std::begin(canvas_rgba), std::end(canvas_rgba), 0xFF000000u); // opaque black
+    canvas_open = true;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_resize);
     return true;
 }
 
@@ -128,37 +109,16 @@ static std::uint32_t rgba_from_rgb565(std::uint32_t pixel) {
     return 0xFF000000u | ((b << 3 | b >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (r << 3 | r >> 2);
 }
 
-// Nearest neighbour from the 320 x 240 frame onto one canvas row of the
-// destination, the part outside the destination black.
-static void draw_row(const std::uint16_t* frame, SeamRect destination, std::int32_t y) {
-    std::uint32_t* row = canvas_rgba + static_cast<std::size_t>(y) * canvas_width;
-    const std::int32_t dy = y - destination.y;
-    const bool inside_rows = dy >= 0 && dy < destination.height;
-    const std::uint16_t* source = inside_rows ? frame + static_cast<std::int64_t>(dy) * frame_rows /
-                                                            destination.height * frame_columns
-                                              : nullptr;
-    for (std::int32_t x = 0; x < canvas_width; ++x) {
-        const std::int32_t dx = x - destination.x;
-        if (source == nullptr || dx < 0 || dx >= destination.width) {
-            row[x] = 0xFF000000u;
-            continue;
-        }
-        row[x] = rgba_from_rgb565(
-            source[static_cast<std::int64_t>(dx) * frame_columns / destination.width]);
-    }
-}
-
-void seam_present(const std::uint16_t* frame, SeamRect destination) {
-    if (canvas_width == 0 || frame == nullptr) {
+// The page presents the whole frame at the origin: it goes onto the canvas
+// as it is.
+void seam_present(const std::uint16_t* frame, SeamRect) {
+    if (!canvas_open) {
         return;
     }
-    if (destination.width <= 0 || destination.height <= 0) {
-        destination = SeamRect{0, 0, 0, 0}; // nothing to show: all black
+    for (std::size_t i = 0; i < frame_pixels; ++i) {
+        canvas_rgba[i] = rgba_from_rgb565(frame[i]);
     }
-    for (std::int32_t y = 0; y < canvas_height; ++y) {
-        draw_row(frame, destination, y);
-    }
-    web_canvas_put(canvas_rgba, canvas_width, canvas_height);
+    web_canvas_put(canvas_rgba, 320, 240);
 }
 
 bool seam_next_event(SeamEvent* event, std::uint32_t) {

@@ -83,7 +83,7 @@ TEST_F(Host, KeyPressEndsWithCodeZeroAfterTheRenderThreadHasEnded) {
 
 TEST_F(Host, FramesArePresentedUnscaledAtTheTopLeft) {
     // The main thread waits 40 ms per message: time for frames to come.
-    EXPECT_EQ(run({key_down(VK_SHIFT, true), key_down('A')}), 0);
+    EXPECT_EQ(run({key_down(VK_F10, true), key_down('A')}), 0);
     HeadlessPresent shown = headless_presented();
     ASSERT_GT(shown.count, 0u);
     EXPECT_EQ(shown.destination.x, 0);

@@ -79,22 +79,6 @@ TEST_F(StandinMessages, QuitComesAfterThePostedMessagesAndCarriesItsCode) {
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 7u);
     EXPECT_FALSE(TranslateMessage(&msg));
-    EXPECT_EQ(GetMessageA(nullptr, nullptr, 0, 0), -1);
-}
-
-TEST_F(StandinMessages, FiltersPickTheirMessagesFirst) {
-    PostMessageA(window, WM_KEYUP, 1, 0);
-    PostMessageA(window, WM_KEYDOWN, 2, 0);
-    PostMessageA(nullptr, WM_KEYDOWN, 3, 0);
-    MSG msg{};
-    ASSERT_TRUE(GetMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN));
-    EXPECT_EQ(msg.wParam, 2u);
-    ASSERT_TRUE(GetMessageA(&msg, window, 0, 0));
-    EXPECT_EQ(msg.wParam, 1u);
-    std::vector<MSG> rest = drain();
-    ASSERT_EQ(rest.size(), 1u);
-    EXPECT_EQ(rest[0].wParam, 3u);
-    EXPECT_EQ(rest[0].hwnd, nullptr);
 }
 
 TEST_F(StandinMessages, KeysBecomeKeyOrSystemKeyMessages) {
@@ -147,7 +131,6 @@ TEST_F(StandinMessages, DispatchDeliversToTheWindowProcedureOnly) {
         MSG elsewhere{other, WM_KEYDOWN, 'B', 1, 0, POINT{0, 0}};
         EXPECT_EQ(DispatchMessageA(&elsewhere), 0);
     }
-    EXPECT_EQ(DispatchMessageA(nullptr), 0);
     EXPECT_EQ(received.size(), 1u);
 }
 
@@ -170,7 +153,6 @@ TEST_F(StandinMessages, CloseRequestDestroysTheWindowThroughTheDefaultProcedure)
     RECT rect{};
     EXPECT_FALSE(GetClientRect(window, &rect));
     EXPECT_EQ(DispatchMessageA(&taken[0]), 0);
-    EXPECT_FALSE(PostMessageA(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(GetDC(window), nullptr);
     EXPECT_EQ(ReleaseDC(window, dc), 0);
     EXPECT_EQ(DefWindowProcA(window, WM_CLOSE, 0, 0), 0);

@@ -1,6 +1,5 @@
-// The stand-in's threads: start with a stack size, exit codes, waiting, the
-// handle's life, and the cooperative TerminateThread that returns only once
-// the thread has stopped at its next call into the stand-in.
+// The stand-in's threads: start with a stack size, exit codes, waiting, and the cooperative
+// TerminateThread that returns only once the thread has stopped at its next call into the stand-in.
 #include "platform/headless/headless.h"
 #include "platform/win32.h"
 
@@ -167,29 +166,14 @@ TEST(StandinThreads, TerminatingItselfStopsTheThread) {
     EXPECT_TRUE(CloseHandle(thread));
 }
 
-TEST(StandinThreads, ClosedNullAndStrangeHandlesAreRefused) {
-    Worker worker;
-    HANDLE closed = start(return_code_9, 0, &worker);
-    ASSERT_NE(closed, nullptr);
-    ASSERT_EQ(WaitForSingleObject(closed, INFINITE), WAIT_OBJECT_0);
-    EXPECT_FALSE(GetExitCodeThread(closed, nullptr));
-    ASSERT_TRUE(CloseHandle(closed));
-    int notAThread = 0;
-    for (HANDLE handle :
-         {closed, static_cast<HANDLE>(nullptr), reinterpret_cast<HANDLE>(&notAThread)}) {
-        DWORD code = 4242;
-        EXPECT_FALSE(GetExitCodeThread(handle, &code));
-        EXPECT_EQ(code, 4242u);
-        EXPECT_FALSE(TerminateThread(handle, 0));
-        EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_FAILED);
-        EXPECT_FALSE(CloseHandle(handle));
-    }
-    // Only what the host asks for is started: no body, or any of the extras.
-    UINT id = 0;
-    EXPECT_EQ(_beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr), 0u);
-    EXPECT_EQ(_beginthreadex(&id, 0, return_code_9, &worker, 0, nullptr), 0u);
-    EXPECT_EQ(_beginthreadex(nullptr, 0, return_code_9, &worker, 4, nullptr), 0u);
-    EXPECT_EQ(_beginthreadex(nullptr, 0, return_code_9, &worker, 0, &id), 0u);
+// The shutdown path's handle is null when the thread could not start.
+TEST(StandinThreads, NullHandleIsRefused) {
+    DWORD code = 4242;
+    EXPECT_FALSE(GetExitCodeThread(nullptr, &code));
+    EXPECT_EQ(code, 4242u);
+    EXPECT_FALSE(TerminateThread(nullptr, 0));
+    EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_FAILED);
+    EXPECT_FALSE(CloseHandle(nullptr));
 }
 
 TEST(StandinThreads, StackHasTheSizeAskedFor) {

@@ -95,24 +95,6 @@ TEST_F(StandinWindow, SystemMetrics) {
     }
 }
 
-TEST_F(StandinWindow, OneClassWhateverTheCaseOfItsName) {
-    register_class_once();
-    WNDCLASSA again{};
-    again.lpfnWndProc = plain_procedure;
-    again.lpszClassName = "DEMO";
-    EXPECT_EQ(RegisterClassA(&again), 0);
-    EXPECT_EQ(RegisterClassA(nullptr), 0);
-    EXPECT_NE(CreateWindowExA(0, "Demo", "", WS_SYSMENU, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
-    EXPECT_EQ(CreateWindowExA(0, "no such class", "", WS_SYSMENU, 0, 0, 100, 100, nullptr, nullptr,
-                              nullptr, nullptr),
-              nullptr);
-    EXPECT_EQ(CreateWindowExA(0, nullptr, "", WS_SYSMENU, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
-}
-
 TEST_F(StandinWindow, ResourcesAndStockObjects) {
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});
     EXPECT_EQ(LoadIconA(instance, MAKEINTRESOURCEA(101)), nullptr);
@@ -124,36 +106,6 @@ TEST_F(StandinWindow, NoWindowWhenTheBackendHasNone) {
     headless_fail_open(true);
     EXPECT_EQ(make_fixed_window(), nullptr);
     EXPECT_FALSE(headless_window().open);
-}
-
-TEST_F(StandinWindow, ShowWindowTellsWhetherItWasVisible) {
-    HWND window = make_fixed_window();
-    ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(ShowWindow(window, SW_SHOWDEFAULT));
-    EXPECT_TRUE(ShowWindow(window, SW_SHOWDEFAULT));
-}
-
-TEST_F(StandinWindow, HandlesOfAnEarlierWindowAndStrangersAreRefused) {
-    HWND first = make_fixed_window();
-    HDC firstDc = GetDC(first);
-    ASSERT_NE(firstDc, nullptr);
-    HWND second = make_fixed_window();
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(first, second);
-    int notAWindow = 0;
-    for (HWND stale : {first, reinterpret_cast<HWND>(&notAWindow), static_cast<HWND>(nullptr)}) {
-        RECT rect{};
-        EXPECT_FALSE(GetClientRect(stale, &rect));
-        EXPECT_EQ(GetDC(stale), nullptr);
-        EXPECT_FALSE(ShowWindow(stale, SW_SHOWDEFAULT));
-        if (stale != nullptr) { // null posts to the thread itself
-            EXPECT_FALSE(PostMessageA(stale, WM_CLOSE, 0, 0));
-        }
-    }
-    EXPECT_EQ(ReleaseDC(first, firstDc), 0);
-    RECT rect{};
-    EXPECT_FALSE(GetClientRect(second, nullptr));
-    EXPECT_TRUE(GetClientRect(second, &rect));
 }
 
 // ---- Bitmap output ------------------------------------------------------------------
@@ -233,19 +185,21 @@ TEST_F(StandinPresent, StretchedFrameGoesToTheDestinationRectangle) {
     EXPECT_TRUE(headless_presented().frame == frame);
 }
 
-TEST_F(StandinPresent, OtherPicturesAndCallsDrawNothing) {
+TEST_F(StandinPresent, OtherPicturesDrawNothing) {
     struct Case {
         const char* name;
         Description d;
     };
-    Case cases[] = {{"wrong masks", good},   {"8 bits", good},       {"bottom-up", good},
-                    {"no bit fields", good}, {"short header", good}, {"other width", good}};
+    Case cases[] = {{"wrong masks", good},
+                    {"8 bits", good},
+                    {"bottom-up", good},
+                    {"no bit fields", good},
+                    {"other width", good}};
     cases[0].d.masks[0] = 0x7C00;
     cases[1].d.header.biBitCount = 8;
     cases[2].d.header.biHeight = 240;
     cases[3].d.header.biCompression = BI_RGB;
-    cases[4].d.header.biSize = 12;
-    cases[5].d.header.biWidth = 319;
+    cases[4].d.header.biWidth = 319;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(set_bits(dc, c.d), 0);
@@ -253,41 +207,19 @@ TEST_F(StandinPresent, OtherPicturesAndCallsDrawNothing) {
                                 DIB_RGB_COLORS, SRCCOPY),
                   0);
     }
-    const std::uint16_t* bits = frame.data();
-    // Bands of scan lines, parts of the frame, palette colours, no bits.
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 0, 0, 10, 20, bits, info(good), 0), 0);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 0, 0, 0, 239, bits, info(good), 0), 0);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 10, 10, 0, 0, 0, 240, bits, info(good), 0), 0);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 1, 0, 0, 240, bits, info(good), 0), 0);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 0, 0, 0, 240, bits, info(good), 1), 0);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 0, 0, 0, 240, nullptr, info(good), 0), 0);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 320, 240, 0, 0, 0, 240, bits, nullptr, 0), 0);
-    // Other raster operations, empty or absurd destinations, part of the source.
-    auto stretch = [&](std::int32_t w, std::int32_t h, std::int32_t srcW, DWORD rop) {
-        return StretchDIBits(dc, 0, 0, w, h, 0, 0, srcW, 240, bits, info(good), 0, rop);
-    };
-    EXPECT_EQ(stretch(10, 10, 320, 0x00EE0086), 0);
-    EXPECT_EQ(stretch(-10, 10, 320, SRCCOPY), 0);
-    EXPECT_EQ(stretch(10, 0, 320, SRCCOPY), 0);
-    EXPECT_EQ(stretch(INT32_MAX, INT32_MAX, 320, SRCCOPY), 0);
-    EXPECT_EQ(stretch(10, 10, 160, SRCCOPY), 0);
     EXPECT_EQ(headless_presented().count, 0u);
 }
 
-TEST_F(StandinPresent, ReleasedOrForeignContextDrawsNothing) {
-    int notAContext = 0;
-    EXPECT_EQ(set_bits(reinterpret_cast<HDC>(&notAContext), good), 0);
-    EXPECT_EQ(set_bits(nullptr, good), 0);
+// The shutdown path gives the context back, then a null one should it run
+// again; from the release on nothing is drawn.
+TEST_F(StandinPresent, ReleasedContextDrawsNothing) {
     EXPECT_EQ(ReleaseDC(window, dc), 1);
     EXPECT_EQ(ReleaseDC(window, dc), 0);
     EXPECT_EQ(ReleaseDC(window, nullptr), 0);
     EXPECT_EQ(set_bits(dc, good), 0);
     EXPECT_EQ(headless_presented().count, 0u);
-    // Taken twice, given back once: still taken.
-    HDC again = GetDC(window);
-    EXPECT_EQ(again, GetDC(window));
-    EXPECT_EQ(ReleaseDC(window, again), 1);
-    EXPECT_EQ(set_bits(again, good), 240);
+    EXPECT_EQ(GetDC(window), dc);
+    EXPECT_EQ(set_bits(dc, good), 240);
 }
 
 // ---- Time ------------------------------------------------------------------------
