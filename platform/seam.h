@@ -1,9 +1,6 @@
-// The seam under the Win32 stand-in: the few calls a backend provides.
-//
-// platform/standin/ is written once over these calls; each backend folder
-// implements all of them for one target: sdl/ (the Linux window), headless/
-// (tests and korvent-tool) and web/ (the page's canvas). Nothing above the
-// stand-in sees this header, and no backend sees the demo. A frame is always
+// The seam under the Win32 stand-in (platform/standin/): the few calls each
+// backend provides, sdl/ (the Linux window), headless/ (tests, korvent-tool)
+// and web/ (the page's canvas). No backend sees the demo. A frame is always
 // the demo's whole 320 x 240 RGB565 frame, top row first, without gaps.
 #pragma once
 
@@ -34,8 +31,8 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height);
 
 // Render thread (one thread at a time). Shows the frame scaled to the
 // destination (nearest neighbour), clipped to the client area, the rest
-// black. Copies the frame and never waits for the main thread. Does nothing
-// before the window is open.
+// black; the web canvas is the frame's size and shows it as it is. Copies
+// the frame and never waits for the main thread; nothing before the window.
 void seam_present(const std::uint16_t* frame, SeamRect destination);
 
 // Main thread. The next input event, waiting at most waitMs for one; false
