@@ -22,6 +22,12 @@ static constexpr std::uint32_t queue_capacity = 64;
 static SeamEvent queue[queue_capacity];
 static std::uint32_t queue_head = 0, queue_count = 0;
 
+static void queue_push(const SeamEvent& event) {
+    if (queue_count < queue_capacity) {
+        queue[(queue_head + queue_count++) % queue_capacity] = event;
+    }
+}
+
 // clang-format off
 // The page names its canvas Module.korventCanvas before the window is opened;
 // without one (Node, a page without a canvas) there is no window.
