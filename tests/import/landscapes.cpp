@@ -1,8 +1,6 @@
 #include "landscapes.h"
 
 #include "png_writer.h"
-#include "spline/conversions.h"
-#include "spline/spline.h"
 #include "tools/gen/detmath.h"
 #include "tools/gen/random.h"
 
@@ -87,39 +85,36 @@ static int ground(const std::vector<std::uint8_t>& heights, std::int32_t x, std:
     return heights[cy * 256 + cx];
 }
 
+struct FlightMeasure {
+    const std::vector<std::uint8_t>* heights;
+    Measured measured;
+    float before;
+};
+
+static void measure_moment(void* context, const FlownMoment& moment) {
+    FlightMeasure& measure = *static_cast<FlightMeasure*>(context);
+    Measured& m = measure.measured;
+    const double radians = moment.heading * 3.14 / 2048.0;
+    int highest = ground(*measure.heights, moment.x, moment.y);
+    for (int d = 1; d <= 3; ++d) {
+        highest = std::max(
+            highest, ground(*measure.heights,
+                            moment.x + static_cast<std::int32_t>(d * 65536.0 * std::cos(radians)),
+                            moment.y + static_cast<std::int32_t>(d * 65536.0 * std::sin(radians))));
+    }
+    m.least_margin =
+        std::min(m.least_margin, std::int64_t{moment.z} - (std::int64_t{highest} << 17));
+    if (moment.ms > 0) {
+        m.fastest_turn = std::max(
+            m.fastest_turn, std::fabs(double{moment.spline_heading} - measure.before) * 1000.0);
+    }
+    measure.before = moment.spline_heading;
+}
+
 Measured measure_flight(const std::vector<std::uint8_t>& heights, const FlightPath& path) {
-    Measured m;
-    const std::uint32_t count = static_cast<std::uint32_t>(path.keys.size());
-    CardinalSpline camera(5, 0.5f, count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const PathKey& k = path.keys[i];
-        const float values[5] = {k.x, k.y, k.z, k.heading, k.horizon};
-        camera.set(i * static_cast<std::uint32_t>(path.spacing_ms), values);
-    }
-    camera.prepare();
-    m.last_ms = (count - 1) * static_cast<std::uint32_t>(path.spacing_ms);
-    float before = 0.0f;
-    for (std::uint32_t ms = 0; ms <= m.last_ms; ++ms) {
-        float out[5];
-        camera.get(float_from_uint32(ms), out);
-        const std::int32_t x = int32_from_float(out[0]);
-        const std::int32_t y = int32_from_float(out[1]);
-        const std::int32_t z = int32_from_float(out[2]);
-        const double radians = int32_from_float(out[3]) * 3.14 / 2048.0;
-        int highest = ground(heights, x, y);
-        for (int d = 1; d <= 3; ++d) {
-            highest = std::max(
-                highest,
-                ground(heights, x + static_cast<std::int32_t>(d * 65536.0 * std::cos(radians)),
-                       y + static_cast<std::int32_t>(d * 65536.0 * std::sin(radians))));
-        }
-        m.least_margin = std::min(m.least_margin, std::int64_t{z} - (std::int64_t{highest} << 17));
-        if (ms > 0) {
-            m.fastest_turn = std::max(m.fastest_turn, std::fabs(double{out[3]} - before) * 1000.0);
-        }
-        before = out[3];
-    }
-    return m;
+    FlightMeasure measure{&heights, Measured{}, 0.0f};
+    measure.measured.last_ms = fly_every_ms(path, measure_moment, &measure);
+    return measure.measured;
 }
 
 } // namespace importtest

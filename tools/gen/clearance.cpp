@@ -54,11 +54,10 @@ std::int32_t terrain_near_camera(const std::vector<std::uint8_t>& height, std::i
     return highest << 17;
 }
 
-ClearanceReport check_clearance(const std::vector<std::uint8_t>& height, const FlightPath& path,
-                                void (*on_low)(void* context, std::uint32_t ms), void* context) {
-    ClearanceReport report{INT64_MAX, 0};
+std::uint32_t fly_every_ms(const FlightPath& path,
+                           void (*visit)(void* context, const FlownMoment& moment), void* context) {
     if (path.keys.empty()) {
-        return report;
+        return 0;
     }
     const std::uint32_t count = static_cast<std::uint32_t>(path.keys.size());
     CardinalSpline camera(5, 0.5f, count);
@@ -72,19 +71,45 @@ ClearanceReport check_clearance(const std::vector<std::uint8_t>& height, const F
     for (std::uint32_t ms = 0; ms <= last; ++ms) {
         float out[5];
         camera.get(float_from_uint32(ms), out);
-        std::int32_t x = int32_from_float(out[0]);
-        std::int32_t y = int32_from_float(out[1]);
-        std::int32_t z = int32_from_float(out[2]);
-        std::int32_t heading = int32_from_float(out[3]);
-        std::int64_t margin =
-            static_cast<std::int64_t>(z) - terrain_near_camera(height, x, y, heading);
-        if (margin < report.least_margin) {
-            report.least_margin = margin;
-            report.worst_ms = ms;
-        }
-        if (margin < clearance_margin && on_low != nullptr) {
-            on_low(context, ms);
-        }
+        const FlownMoment moment{ms,
+                                 int32_from_float(out[0]),
+                                 int32_from_float(out[1]),
+                                 int32_from_float(out[2]),
+                                 int32_from_float(out[3]),
+                                 out[3]};
+        visit(context, moment);
     }
-    return report;
+    return last;
+}
+
+namespace {
+
+struct ClearanceWatch {
+    const std::vector<std::uint8_t>* height;
+    void (*on_low)(void* context, std::uint32_t ms);
+    void* context;
+    ClearanceReport report;
+};
+
+void watch_clearance(void* context, const FlownMoment& moment) {
+    ClearanceWatch& watch = *static_cast<ClearanceWatch*>(context);
+    const std::int64_t margin =
+        static_cast<std::int64_t>(moment.z) -
+        terrain_near_camera(*watch.height, moment.x, moment.y, moment.heading);
+    if (margin < watch.report.least_margin) {
+        watch.report.least_margin = margin;
+        watch.report.worst_ms = moment.ms;
+    }
+    if (margin < clearance_margin && watch.on_low != nullptr) {
+        watch.on_low(watch.context, moment.ms);
+    }
+}
+
+} // namespace
+
+ClearanceReport check_clearance(const std::vector<std::uint8_t>& height, const FlightPath& path,
+                                void (*on_low)(void* context, std::uint32_t ms), void* context) {
+    ClearanceWatch watch{&height, on_low, context, ClearanceReport{INT64_MAX, 0}};
+    fly_every_ms(path, watch_clearance, &watch);
+    return watch.report;
 }

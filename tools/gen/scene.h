@@ -86,6 +86,21 @@ struct ClearanceReport {
 // Required margin of the camera over the terrain under and just ahead of it.
 constexpr std::int32_t clearance_margin = 6 << 16;
 
+// One moment of a path flown as the demo flies it: the camera's integers and
+// the heading as the spline gives it, before truncation.
+struct FlownMoment {
+    std::uint32_t ms;
+    std::int32_t x, y, z, heading;
+    float spline_heading;
+};
+
+// Flies `path` through the demo's CardinalSpline, calling `visit` at every
+// millisecond from 0 to the last key's time. Returns that time (0 and no
+// call for a path without keys). Used by the clearance check, the importer's
+// planner and the import tests.
+std::uint32_t fly_every_ms(const FlightPath& path,
+                           void (*visit)(void* context, const FlownMoment& moment), void* context);
+
 // Samples every millisecond; calls `on_low` for each moment below the margin
 // (may be null). Returns the report.
 ClearanceReport check_clearance(const std::vector<std::uint8_t>& height, const FlightPath& path,

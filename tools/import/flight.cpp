@@ -4,48 +4,43 @@
 // written.
 #include "tools/import/import.h"
 
-#include "spline/conversions.h"
-#include "spline/spline.h"
-
 #include <cmath>
 
+namespace {
+
+struct FlightWatch {
+    const std::vector<std::uint8_t>* height;
+    FlightReport report;
+    double previous_heading;
+};
+
+void watch_flight(void* context, const FlownMoment& moment) {
+    FlightWatch& watch = *static_cast<FlightWatch*>(context);
+    FlightReport& report = watch.report;
+    const std::int64_t margin =
+        std::int64_t{moment.z} -
+        terrain_near_camera(*watch.height, moment.x, moment.y, moment.heading);
+    if (margin < report.least_margin) {
+        report.least_margin = margin;
+        report.lowest_ms = moment.ms;
+    }
+    // The heading as the spline gives it, before truncation, so that
+    // the whole-unit steps of the camera's integer do not count as turns.
+    const double spline_heading = static_cast<double>(moment.spline_heading);
+    const double turn = std::fabs(spline_heading - watch.previous_heading) * 1000.0;
+    if (moment.ms > 0 && turn > report.fastest_turn) {
+        report.fastest_turn = turn;
+        report.sharpest_ms = moment.ms;
+    }
+    watch.previous_heading = spline_heading;
+}
+
+} // namespace
+
 FlightReport fly_path(const std::vector<std::uint8_t>& height, const FlightPath& path) {
-    FlightReport report{INT64_MAX, 0, 0.0, 0, 0};
-    if (path.keys.empty()) {
-        return report;
-    }
-    const std::uint32_t count = static_cast<std::uint32_t>(path.keys.size());
-    CardinalSpline camera(5, 0.5f, count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const PathKey& key = path.keys[i];
-        const float values[5] = {key.x, key.y, key.z, key.heading, key.horizon};
-        camera.set(i * static_cast<std::uint32_t>(path.spacing_ms), values);
-    }
-    camera.prepare();
-    report.last_ms = (count - 1) * static_cast<std::uint32_t>(path.spacing_ms);
-    double previous_heading = 0.0;
-    for (std::uint32_t ms = 0; ms <= report.last_ms; ++ms) {
-        float out[5];
-        camera.get(float_from_uint32(ms), out);
-        const std::int32_t x = int32_from_float(out[0]);
-        const std::int32_t y = int32_from_float(out[1]);
-        const std::int32_t z = int32_from_float(out[2]);
-        const std::int32_t heading = int32_from_float(out[3]);
-        const std::int64_t margin = std::int64_t{z} - terrain_near_camera(height, x, y, heading);
-        if (margin < report.least_margin) {
-            report.least_margin = margin;
-            report.lowest_ms = ms;
-        }
-        // The heading as the spline gives it, before truncation, so that
-        // the whole-unit steps of the camera's integer do not count as turns.
-        const double turn = std::fabs(static_cast<double>(out[3]) - previous_heading) * 1000.0;
-        if (ms > 0 && turn > report.fastest_turn) {
-            report.fastest_turn = turn;
-            report.sharpest_ms = ms;
-        }
-        previous_heading = static_cast<double>(out[3]);
-    }
-    return report;
+    FlightWatch watch{&height, FlightReport{INT64_MAX, 0, 0.0, 0, 0}, 0.0};
+    watch.report.last_ms = fly_every_ms(path, watch_flight, &watch);
+    return watch.report;
 }
 
 bool plan_flight(const std::vector<std::uint8_t>& height, std::uint64_t seed, int duration_s,
