@@ -3,6 +3,7 @@
 // terminal and nothing otherwise or with --quiet, refused --jobs values,
 // and a failed write that says why. The tool runs with ThreadSanitizer in
 // the tsan build (label "threads").
+#include "tests/support/tool_run.h"
 #include "tests/voxel/scene_writer.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <png.h>
 #include <pty.h>
 #include <string>
@@ -21,42 +21,11 @@
 
 namespace {
 
+using testsupport::contains;
+using testsupport::read_text;
+using testsupport::run_tool;
 using testsupport::TempDir;
-
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (char c : text) {
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return result + "'";
-}
-
-// Runs the tool in cwd with stdout and stderr into files.
-ToolRun tool(const std::vector<std::string>& args, const std::string& cwd) {
-    const std::string out = cwd + "/.stdout";
-    const std::string err = cwd + "/.stderr";
-    std::string command = "cd " + quoted(cwd) + " && " + quoted(KORVENT_TOOL);
-    for (const std::string& arg : args) {
-        command += " " + quoted(arg);
-    }
-    command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return run;
-}
+using testsupport::ToolRun;
 
 // Runs the tool in cwd with stderr (and stdout) on a pseudo-terminal;
 // returns what the terminal received.
@@ -91,10 +60,6 @@ std::string tool_on_terminal(const std::vector<std::string>& args, const std::st
     close(terminal);
     code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return seen;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 // A PNG's pixels as RGB bytes (empty when it does not decode).
@@ -155,24 +120,25 @@ class Export : public ::testing::Test {
 
 TEST_F(Export, AnyNumberOfJobsWritesTheSameFramesAsPixelsOfTheRawFrames) {
     TempDir raw;
-    ASSERT_EQ(tool({"render", "--scene", scene.path, "--format", "raw", "--jobs", "1", "0:2000:50"},
-                   raw.path)
-                  .code,
-              0);
+    ASSERT_EQ(
+        run_tool({"render", "--scene", scene.path, "--format", "raw", "--jobs", "1", "0:2000:50"},
+                 raw.path)
+            .code,
+        0);
     std::vector<std::string> first;
     for (const char* jobs : {"1", "3", "8"}) {
         TempDir dir;
         const ToolRun run =
-            tool({"render", "--scene", scene.path, "--jobs", jobs, "0:2000:50"}, dir.path);
+            run_tool({"render", "--scene", scene.path, "--jobs", jobs, "0:2000:50"}, dir.path);
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(run.err, "") << "no progress bar when stderr is not a terminal";
         for (int i = 0; i < frames; ++i) {
-            const std::string png = read_file(frame_name(dir.path, i, "png"));
+            const std::string png = read_text(frame_name(dir.path, i, "png"));
             if (first.size() < frames) {
                 first.push_back(png);
                 const std::vector<std::uint8_t> pixels = png_pixels(frame_name(dir.path, i, "png"));
                 ASSERT_FALSE(pixels.empty()) << "frame " << i;
-                EXPECT_TRUE(pixels == widened(read_file(frame_name(raw.path, i, "raw"))))
+                EXPECT_TRUE(pixels == widened(read_text(frame_name(raw.path, i, "raw"))))
                     << "frame " << i;
             } else {
                 EXPECT_EQ(png, first[static_cast<std::size_t>(i)])
@@ -209,7 +175,7 @@ class BadJobs : public Export, public ::testing::WithParamInterface<const char*>
 
 TEST_P(BadJobs, AreAUsageError) {
     const ToolRun run =
-        tool({"render", "--scene", scene.path, "--jobs", GetParam(), "0"}, out.path);
+        run_tool({"render", "--scene", scene.path, "--jobs", GetParam(), "0"}, out.path);
     EXPECT_EQ(run.code, 2);
     EXPECT_TRUE(contains(run.err, "--jobs")) << run.err;
     EXPECT_FALSE(std::ifstream(frame_name(out.path, 0, "png")).good());
@@ -219,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Values, BadJobs, ::testing::Values("0", "257", "x", "-1
 
 TEST_F(Export, AFrameThatCannotBeWrittenEndsTheRunAndSaysWhy) {
     const ToolRun run =
-        tool({"render", "--scene", scene.path, "--out", "missing/frame-%04d.png", "0:2000:50"},
-             out.path);
+        run_tool({"render", "--scene", scene.path, "--out", "missing/frame-%04d.png", "0:2000:50"},
+                 out.path);
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(contains(run.err, "cannot write")) << run.err;
     EXPECT_TRUE(contains(run.err, "missing/frame-")) << run.err;

@@ -5,6 +5,7 @@
 // channel; at scale 2 and more 4:2:0 keeps every source pixel's colour).
 // Refused options exit 2; a file that cannot be written exits 1
 // and leaves nothing.
+#include "tests/support/tool_run.h"
 #include "tests/voxel/scene_writer.h"
 
 extern "C" {
@@ -20,46 +21,15 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <png.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
+using testsupport::run_tool;
 using testsupport::TempDir;
-
-struct ToolRun {
-    int code;
-    std::string err;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (char c : text) {
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return result + "'";
-}
-
-ToolRun tool(const std::vector<std::string>& args, const std::string& cwd) {
-    const std::string err = cwd + "/.stderr";
-    std::string command = "cd " + quoted(cwd) + " && " + quoted(KORVENT_TOOL);
-    for (const std::string& arg : args) {
-        command += " " + quoted(arg);
-    }
-    command += " >/dev/null 2>" + quoted(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(err)};
-    std::remove(err.c_str());
-    return run;
-}
+using testsupport::ToolRun;
 
 // RGB pixels of a PNG, empty when it does not decode.
 std::vector<std::uint8_t> png_pixels(const std::string& path) {
@@ -194,12 +164,12 @@ TEST_P(VideoCodecs, DecodesToTheFramesOfTheSameTimes) {
     const CodecCase c = GetParam();
     // Frames at 0, 100, ..., 500 ms: six frames at 10 per second.
     const ToolRun run =
-        tool({"video", "--scene", scene.path, "--out", c.file, "--codec", c.codec, "--fps", "10",
-              "--scale", std::to_string(c.scale), "--from", "0", "--to", "500"},
-             out.path);
+        run_tool({"video", "--scene", scene.path, "--out", c.file, "--codec", c.codec, "--fps",
+                  "10", "--scale", std::to_string(c.scale), "--from", "0", "--to", "500"},
+                 out.path);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    ASSERT_EQ(tool({"render", "--scene", scene.path, "0:500:100"}, out.path).code, 0);
+    ASSERT_EQ(run_tool({"render", "--scene", scene.path, "0:500:100"}, out.path).code, 0);
     const Decoded decoded = decode(out.file(c.file));
     EXPECT_EQ(decoded.codec, c.id);
     EXPECT_EQ(decoded.width, 320 * c.scale);
@@ -228,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoCodecs,
 
 TEST_F(Video, TheWholeFlightByDefault) {
     const ToolRun run =
-        tool({"video", "--scene", scene.path, "--out", "all.mp4", "--fps", "5"}, out.path);
+        run_tool({"video", "--scene", scene.path, "--out", "all.mp4", "--fps", "5"}, out.path);
     ASSERT_EQ(run.code, 0) << run.err;
     // Keys at 0, 1000 and 2000 ms: frames at 0, 200, ..., 2000.
     EXPECT_EQ(decode(out.file("all.mp4")).frames.size(), 11u);
@@ -244,7 +214,7 @@ class VideoRefuses : public Video, public ::testing::WithParamInterface<BadLine>
 TEST_P(VideoRefuses, WithUsageExitAndNoFile) {
     std::vector<std::string> args = {"video", "--scene", scene.path};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const ToolRun run = tool(args, out.path);
+    const ToolRun run = run_tool(args, out.path);
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_NE(run.err, "");
     EXPECT_FALSE(std::ifstream(out.file("v.mp4")).good());
@@ -263,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadLine>& test) { return std::string(test.param.name); });
 
 TEST_F(Video, AFileThatCannotBeWrittenSaysWhyAndLeavesNothing) {
-    const ToolRun run =
-        tool({"video", "--scene", scene.path, "--out", "missing/v.mp4", "--to", "100"}, out.path);
+    const ToolRun run = run_tool(
+        {"video", "--scene", scene.path, "--out", "missing/v.mp4", "--to", "100"}, out.path);
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.find("missing/v.mp4") != std::string::npos) << run.err;
 }
