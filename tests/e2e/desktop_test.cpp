@@ -175,14 +175,7 @@ class Desktop : public ::testing::Test {
     }
 
     void press(const std::string& key) {
-        e2e::Launch l;
-        l.argv = {"xdotool", "key", key};
-        l.env = {{"DISPLAY", x.display}};
-        pid_t tool = e2e::start(l);
-        ASSERT_GT(tool, 0);
-        std::optional<int> done = e2e::wait_exit(tool, 5000);
-        e2e::stop(tool);
-        ASSERT_EQ(done, 0) << "xdotool key " << key;
+        ASSERT_EQ(e2e::run_xdotool(x, {"key", key}, 5000), 0) << "xdotool key " << key;
     }
 
     void end_with_key() {

@@ -144,4 +144,19 @@ void request_close(XSession& session, unsigned long window) {
     XFlush(dpy);
 }
 
+std::optional<int> run_xdotool(XSession& session, const std::vector<std::string>& arguments,
+                               int timeoutMs) {
+    Launch l;
+    l.argv = {"xdotool"};
+    l.argv.insert(l.argv.end(), arguments.begin(), arguments.end());
+    l.env = {{"DISPLAY", session.display}};
+    const pid_t tool = start(l);
+    if (tool <= 0) {
+        return -1;
+    }
+    const std::optional<int> done = wait_exit(tool, timeoutMs);
+    stop(tool);
+    return done;
+}
+
 } // namespace e2e

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,11 @@ Screenshot screenshot(XSession& session, unsigned long window);
 // A close request as a window manager sends it: WM_PROTOCOLS with
 // WM_DELETE_WINDOW.
 void request_close(XSession& session, unsigned long window);
+
+// Runs xdotool with these arguments on the session's display: its exit code,
+// nothing if it still ran after timeoutMs (-1 if it could not be started).
+// The fixtures press keys and move the focus through it.
+std::optional<int> run_xdotool(XSession& session, const std::vector<std::string>& arguments,
+                               int timeoutMs);
 
 } // namespace e2e

@@ -85,15 +85,7 @@ class FreeFlightEndToEnd : public ::testing::Test {
     }
 
     void xdotool(const std::vector<std::string>& arguments) {
-        e2e::Launch l;
-        l.argv = {"xdotool"};
-        l.argv.insert(l.argv.end(), arguments.begin(), arguments.end());
-        l.env = {{"DISPLAY", x.display}};
-        const pid_t tool = e2e::start(l);
-        ASSERT_GT(tool, 0);
-        const std::optional<int> done = e2e::wait_exit(tool, 5000);
-        e2e::stop(tool);
-        ASSERT_EQ(done, 0) << "xdotool " << arguments.front();
+        ASSERT_EQ(e2e::run_xdotool(x, arguments, 5000), 0) << "xdotool " << arguments.front();
     }
 
     // Holds a key for the time given.

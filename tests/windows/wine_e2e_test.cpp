@@ -160,15 +160,7 @@ class WineDemo : public ::testing::Test {
     }
 
     void xdotool(const std::vector<std::string>& arguments) {
-        e2e::Launch l;
-        l.argv = {"xdotool"};
-        l.argv.insert(l.argv.end(), arguments.begin(), arguments.end());
-        l.env = {{"DISPLAY", x.display}};
-        const pid_t tool = e2e::start(l);
-        ASSERT_GT(tool, 0);
-        const std::optional<int> done = e2e::wait_exit(tool, 10000);
-        e2e::stop(tool);
-        ASSERT_EQ(done, 0) << "xdotool " << arguments[0];
+        ASSERT_EQ(e2e::run_xdotool(x, arguments, 10000), 0) << "xdotool " << arguments[0];
     }
 
     // The window is unmanaged under a bare X server: it gets the keyboard
