@@ -25,19 +25,7 @@ const SeamEvent altEnter = key_down(VK_RETURN, true);
 
 class HostOptions : public ::testing::Test {
   protected:
-    void SetUp() override { start_clean({}); }
-
-    static void start_clean(const test_hooks::Settings& settings) {
-        headless_reset();
-        test_hooks::reset(settings);
-        CloseGraphic();
-        DemoHWND = nullptr;
-        DemoHDC = nullptr;
-        ThreadHandle = nullptr;
-        Fenster_Modus = 0;
-        DemoRunning = 0;
-        DemoStartTime = 0;
-    }
+    void SetUp() override { test_hooks::reset_host({}); }
 
     // WinMain with the command line, the scripted input given at once and
     // the last event (a key that ends it) after lastAfter.
@@ -182,7 +170,7 @@ TEST_F(HostOptions, CommandLinesThatEndAtOnceOpenNoWindow) {
 
 // Ending without a flight is a failure, not the normal end's 0.
 TEST_F(HostOptions, NoFrameBufferAndNoWindowEndWithCodeOne) {
-    start_clean({.initResult = 0});
+    test_hooks::reset_host({.initResult = 0});
     EXPECT_EQ(run("", {}), 1);
     EXPECT_FALSE(headless_window().open);
 

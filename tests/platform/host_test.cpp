@@ -22,22 +22,7 @@ const SeamEvent closeRequest{SeamEventKind::close, 0, false, 0, 0};
 
 class Host : public ::testing::Test {
   protected:
-    void SetUp() override { start_clean({}); }
-
-    static void start_clean(const test_hooks::Settings& settings) {
-        headless_reset();
-        test_hooks::reset(settings);
-        CloseGraphic();
-        DemoHWND = nullptr;
-        DemoHDC = nullptr;
-        ThreadHandle = nullptr;
-        Fenster_Modus = 0;
-        DemoRunning = 0;
-        DemoStartTime = 0;
-        DemoKeyHandler = nullptr;
-        DemoMessagePause = 40;
-        DemoQuitCode = 0;
-    }
+    void SetUp() override { test_hooks::reset_host({}); }
 
     static std::int32_t run(std::initializer_list<SeamEvent> input) {
         for (const SeamEvent& event : input) {
@@ -158,7 +143,7 @@ TEST_F(Host, RepeatedShutdownIsHarmless) {
 }
 
 TEST_F(Host, RenderThreadThatDoesNotStopIsTerminatedAfterTheWait) {
-    start_clean({.frameLoop = test_hooks::FrameLoop::neverStops});
+    test_hooks::reset_host({.frameLoop = test_hooks::FrameLoop::neverStops});
     EXPECT_EQ(run({key_down('A')}), 0);
     EXPECT_TRUE(test_hooks::frames_began());
     EXPECT_FALSE(test_hooks::demomain_returned_before_quit());
@@ -166,7 +151,7 @@ TEST_F(Host, RenderThreadThatDoesNotStopIsTerminatedAfterTheWait) {
 }
 
 TEST_F(Host, DemomainReturningClosesTheWindow) {
-    start_clean({.frameLoop = test_hooks::FrameLoop::returnAtOnce});
+    test_hooks::reset_host({.frameLoop = test_hooks::FrameLoop::returnAtOnce});
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(test_hooks::quit_calls(), 1);
     EXPECT_TRUE(test_hooks::demomain_returned_before_quit());
@@ -177,7 +162,7 @@ TEST_F(Host, DemomainReturningClosesTheWindow) {
 
 // Both end with code 1: no flight took place.
 TEST_F(Host, DemoinitFailingEndsWithoutAWindow) {
-    start_clean({.initResult = 0});
+    test_hooks::reset_host({.initResult = 0});
     EXPECT_EQ(run({key_down('A')}), 1);
     EXPECT_FALSE(headless_window().open);
     EXPECT_FALSE(test_hooks::frames_began());

@@ -1,6 +1,7 @@
 #include "tests/platform/test_hooks.h"
 
 #include "demosys/demosys.h"
+#include "platform/headless/headless.h"
 
 #include <atomic>
 #include <vector>
@@ -37,6 +38,21 @@ void reset(const Settings& settings) {
     quitCalls = 0;
     sceneReleased = false;
     frameAfterQuit = false;
+}
+
+void reset_host(const Settings& settings) {
+    headless_reset();
+    reset(settings);
+    CloseGraphic();
+    DemoHWND = nullptr;
+    DemoHDC = nullptr;
+    ThreadHandle = nullptr;
+    Fenster_Modus = 0;
+    DemoRunning = 0;
+    DemoStartTime = 0;
+    DemoKeyHandler = nullptr;
+    DemoMessagePause = 40;
+    DemoQuitCode = 0;
 }
 
 bool graphic_ready_at_init() {

@@ -20,6 +20,10 @@ struct Settings {
 
 void reset(const Settings& settings);
 
+// A fresh start for each host test: the headless backend, the hooks set as
+// given, the graphic closed and the host's globals at their defaults.
+void reset_host(const Settings& settings);
+
 // demoinit found the colour tables and the frame description ready.
 bool graphic_ready_at_init();
 // demomain began.
