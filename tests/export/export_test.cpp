@@ -104,14 +104,7 @@ std::string frame_name(const std::string& dir, int index, const char* extension)
 
 class Export : public ::testing::Test {
   protected:
-    void SetUp() override {
-        scenetest::SceneLayout layout;
-        layout.keys = "c.bmp h.bmp 3 1000\n"
-                      "8388608 8388608 11796480 1024 80\n"
-                      "9388608 7388608 15000000 1300 60\n"
-                      "10388608 6388608 9000000 1900.5 100\n";
-        scenetest::write_scene(scene, layout);
-    }
+    void SetUp() override { scenetest::write_three_key_scene(scene); }
 
     TempDir scene;
     TempDir out;

@@ -138,14 +138,7 @@ double mean_difference(const std::vector<std::uint8_t>& video, const std::vector
 
 class Video : public ::testing::Test {
   protected:
-    void SetUp() override {
-        scenetest::SceneLayout layout;
-        layout.keys = "c.bmp h.bmp 3 1000\n"
-                      "8388608 8388608 11796480 1024 80\n"
-                      "9388608 7388608 15000000 1300 60\n"
-                      "10388608 6388608 9000000 1900.5 100\n";
-        scenetest::write_scene(scene, layout);
-    }
+    void SetUp() override { scenetest::write_three_key_scene(scene); }
 
     TempDir scene;
     TempDir out;

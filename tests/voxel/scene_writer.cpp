@@ -48,6 +48,15 @@ void write_scene(const testsupport::TempDir& dir, const SceneLayout& layout) {
                 picture_bytes(sky_width, sky_min_rows + 1, layout.sky, layout.sky_palette));
 }
 
+void write_three_key_scene(const testsupport::TempDir& dir) {
+    SceneLayout layout;
+    layout.keys = "c.bmp h.bmp 3 1000\n"
+                  "8388608 8388608 11796480 1024 80\n"
+                  "9388608 7388608 15000000 1300 60\n"
+                  "10388608 6388608 9000000 1900.5 100\n";
+    write_scene(dir, layout);
+}
+
 WorkingDirectory::WorkingDirectory(const std::string& path) {
     char here[PATH_MAX];
     if (getcwd(here, sizeof here) == nullptr || chdir(path.c_str()) != 0) {

@@ -39,6 +39,10 @@ std::vector<std::uint8_t> picture_bytes(std::int32_t width, std::int32_t height,
 // Writes all four files of layout into dir.
 void write_scene(const testsupport::TempDir& dir, const SceneLayout& layout);
 
+// The default pictures with a flight of three keys a second apart, turning
+// and climbing: the scene the render and video command tests draw.
+void write_three_key_scene(const testsupport::TempDir& dir);
+
 // Writes text as the whole file.
 void write_text(const std::string& path, const std::string& text);
 
