@@ -69,12 +69,13 @@ std::string options_synopsis(const OptionCommand& command) {
     std::string text;
     for (std::size_t i = 0; i < command.option_count; ++i) {
         const OptionSpec& option = command.options[i];
-        text += text.empty() ? "[--" : " [--";
+        text += text.empty() ? "" : " ";
+        text += option.required ? "--" : "[--";
         text += option.name;
         if (option.value_name != nullptr) {
             text += std::string(" ") + option.value_name;
         }
-        text += "]";
+        text += option.required ? "" : "]";
     }
     if (command.operands[0] != '\0') {
         text += text.empty() ? "" : " ";
@@ -122,8 +123,10 @@ std::string options_wrapped(const std::string& lead, const std::string& words) {
     std::size_t line_start = 0;
     std::size_t at = 0;
     while (at < words.size()) {
-        // "[--name VALUE]" stays on one line.
-        const std::size_t closing = words[at] == '[' ? words.find(']', at) : at;
+        // "[--name VALUE]" and a required "--name VALUE" stay on one line.
+        const std::size_t closing = words[at] == '['                  ? words.find(']', at)
+                                    : words.compare(at, 2, "--") == 0 ? words.find(' ', at) + 1
+                                                                      : at;
         std::size_t end = words.find(' ', closing == std::string::npos ? at : closing);
         end = end == std::string::npos ? words.size() : end;
         const std::string word = words.substr(at, end - at);
@@ -277,6 +280,14 @@ bool options_parse(const OptionCommand& command, int argc, char** argv, OptionRe
             options_ended = true;
         } else if (!read_option(command, argc, argv, i, results, message)) {
             exit_code = options_usage_error(command, message);
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < command.option_count; ++i) {
+        const OptionSpec& option = command.options[i];
+        if (option.required && !option_given(results, option.name)) {
+            exit_code =
+                options_usage_error(command, std::string("--") + option.name + " is needed");
             return false;
         }
     }

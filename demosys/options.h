@@ -52,6 +52,7 @@ struct OptionSpec {
     const char* name;       // without the dashes
     const char* value_name; // "DIR", "png|raw"; null for a flag
     const char* help;       // what it does, for --help (may hold '\n')
+    bool required = false;  // a usage error when missing; shown without brackets
 };
 
 inline constexpr int operands_unlimited = INT_MAX;

@@ -4,6 +4,7 @@
 #include "tools/import/import.h"
 #include "tools/tool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -48,11 +49,10 @@ std::string help_text() {
                                 options_synopsis(*entry.command)) +
                 "      " + entry.command->summary + "\n";
     }
-    text += std::string("\n") + time_operand_help +
-            "\n"
-            "DIR (--scene): " +
-            scene_option.help +
-            ".\n"
+    // The option's help is broken for its column; here it runs the width.
+    std::string scene_help = std::string("DIR (--scene): ") + scene_option.help + ".";
+    std::replace(scene_help.begin(), scene_help.end(), '\n', ' ');
+    text += std::string("\n") + time_operand_help + "\n" + options_wrapped("", scene_help) +
             "\n"
             "Options take their value as the next argument or after '=' (--scene=DIR).\n"
             "Exit status: 0 done; 1 failed (one line on stderr says why); 2 the command\n"
@@ -69,8 +69,8 @@ int print(const std::string& text) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        return options_usage_error(tool_command,
-                                   "give a command: render, camera, check, bench, gen, import or video");
+        return options_usage_error(
+            tool_command, "give a command: render, camera, check, bench, gen, import or video");
     }
     const char* word = argv[1];
     if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0 ||

@@ -30,7 +30,7 @@ extern "C" {
 
 static const OptionSpec video_options[] = {
     scene_option,
-    {"out", "FILE", "the video file to write (required)"},
+    {"out", "FILE", "the video file to write", true},
     {"fps", "N", "frames per second, 1 to 240 (default 60)"},
     {"scale", "N",
      "each pixel becomes N x N pixels, 1 to 8 (default 1);\n"
@@ -117,10 +117,6 @@ bool milliseconds_option(const OptionResults& options, const char* name, double&
 }
 
 bool read_settings(const OptionResults& options, VideoSettings& settings, std::string& reason) {
-    if (!option_given(options, "out")) {
-        reason = "give the video file to write with --out FILE";
-        return false;
-    }
     settings.out = option_value(options, "out", "");
     if (settings.out.empty()) {
         reason = "--out must name a file";

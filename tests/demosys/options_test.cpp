@@ -210,6 +210,54 @@ TEST(OptionsHelp, WrapsLongUsageLinesBetweenOptions) {
               "               [--fourth VALUE] [--fifth VALUE] OPERAND...\n");
 }
 
+// A required option: shown without brackets, and a usage error when missing.
+TEST(OptionsRequired, MissingIsAUsageErrorAndTheUsageShowsItBare) {
+    const OptionSpec options[] = {{"fast", nullptr, "go fast"}, {"out", "FILE", "the file", true}};
+    const OptionCommand command = {.name = "try make",
+                                   .summary = "Tries a required option.",
+                                   .options = options,
+                                   .option_count = std::size(options)};
+    EXPECT_EQ(options_synopsis(command), "[--fast] --out FILE");
+    struct Case {
+        std::vector<std::string> words;
+        bool runs;
+        int exit_code;
+        const char* err;
+    };
+    for (const Case& c : {
+             Case{{"--fast"},
+                  false,
+                  2,
+                  "try make: --out is needed; usage: try make [--fast] --out FILE\n"},
+             Case{{}, false, 2, "try make: --out is needed; usage: try make [--fast] --out FILE\n"},
+             Case{{"--out=f"}, true, 0, ""},
+             Case{{"--out", "f", "--fast"}, true, 0, ""},
+         }) {
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin(), "make");
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        OptionResults results;
+        int exit_code = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(
+            options_parse(command, static_cast<int>(argv.size()), argv.data(), results, exit_code),
+            c.runs);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(exit_code, c.exit_code);
+        if (c.runs) {
+            EXPECT_STREQ(option_value(results, "out", ""), "f");
+        }
+    }
+    // A required option and its value stay on one line when the usage wraps.
+    EXPECT_EQ(options_wrapped("usage: try make ", "[--first VALUE] [--second VALUE] [--third "
+                                                  "VALUE] --fourth-one VALUE [--fifth VALUE]"),
+              "usage: try make [--first VALUE] [--second VALUE] [--third VALUE]\n"
+              "                --fourth-one VALUE [--fifth VALUE]\n");
+}
+
 TEST(OptionsHelp, ReportsAFailureAsOneLineWithExitCodeOne) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(options_failure("try run", "the scene \"x\" is missing"), 1);

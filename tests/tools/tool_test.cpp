@@ -274,7 +274,7 @@ TEST_F(Tool, HelpListsEveryCommandWithItsUsage) {
           "camera [--scene DIR] TIME...", "check [--scene DIR]",
           "bench [--scene DIR] [--seconds S] [--json]",
           "gen [--seed N] [--out DIR] [--duration SECONDS]",
-          "video [--scene DIR] [--out FILE] [--fps N] [--scale N] [--from MS] [--to MS] "
+          "video [--scene DIR] --out FILE [--fps N] [--scale N] [--from MS] [--to MS] "
           "[--codec h264|vp9] [--crf N] [--jobs N] [--quiet]"}) {
         EXPECT_TRUE(contains(listed, std::string("\n  ") + usage + "\n")) << usage << " in\n"
                                                                           << run.out;

@@ -35,14 +35,14 @@ struct ImportOptions {
 } // namespace
 
 static const OptionSpec import_options[] = {
-    {"height", "H", "the height map: a PNG or BMP picture, grey or\ncolour (its luminance)"},
-    {"colour", "C", "the colour map (texture): a PNG or BMP picture"},
+    {"height", "H", "the height map: a PNG or BMP picture, grey or\ncolour (its luminance)", true},
+    {"colour", "C", "the colour map (texture): a PNG or BMP picture", true},
     {"sky", "S", "the sky: a PNG or BMP picture, scaled to 512 x 256\n(default: generated)"},
     {"duration", "SECONDS", "the flight's length, 30..300 (default 90)"},
     {"seed", "N", "the seed of the route and of a generated sky\n(default 1)"},
     {"tile", nullptr, "blend the maps' opposite edges so the repeating map\nshows no seam"},
     {"force", nullptr, "write into DIR even when it exists"},
-    {"out", "DIR", "the scene folder to make"},
+    {"out", "DIR", "the scene folder to make", true},
 };
 
 const OptionCommand import_command = {
