@@ -3,6 +3,7 @@
 // terminal and nothing otherwise or with --quiet, refused --jobs values,
 // and a failed write that says why. The tool runs with ThreadSanitizer in
 // the tsan build (label "threads").
+#include "tests/support/png_read.h"
 #include "tests/support/tool_run.h"
 #include "tests/voxel/scene_writer.h"
 
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <png.h>
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
@@ -22,6 +22,7 @@
 namespace {
 
 using testsupport::contains;
+using testsupport::frame_png_pixels;
 using testsupport::read_text;
 using testsupport::run_tool;
 using testsupport::TempDir;
@@ -60,24 +61,6 @@ std::string tool_on_terminal(const std::vector<std::string>& args, const std::st
     close(terminal);
     code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return seen;
-}
-
-// A PNG's pixels as RGB bytes (empty when it does not decode).
-std::vector<std::uint8_t> png_pixels(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return {};
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (image.width != 320 || image.height != 240 ||
-        png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
-        png_image_free(&image);
-        return {};
-    }
-    return pixels;
 }
 
 // A raw frame's RGB565 pixels widened as the PNGs are: top bits repeated.
@@ -129,7 +112,8 @@ TEST_F(Export, AnyNumberOfJobsWritesTheSameFramesAsPixelsOfTheRawFrames) {
             const std::string png = read_text(frame_name(dir.path, i, "png"));
             if (first.size() < frames) {
                 first.push_back(png);
-                const std::vector<std::uint8_t> pixels = png_pixels(frame_name(dir.path, i, "png"));
+                const std::vector<std::uint8_t> pixels =
+                    frame_png_pixels(frame_name(dir.path, i, "png"));
                 ASSERT_FALSE(pixels.empty()) << "frame " << i;
                 EXPECT_TRUE(pixels == widened(read_text(frame_name(raw.path, i, "raw"))))
                     << "frame " << i;

@@ -7,6 +7,7 @@
 #include "voxel/voxel.h"
 
 #include "tests/freeflight/flight_support.h"
+#include "tests/support/folder.h"
 
 #include <gtest/gtest.h>
 
@@ -166,11 +167,7 @@ TEST_F(Recording, CopiesTheScenesPicturesUnchanged) {
         EXPECT_EQ(file_bytes(folder + "/" + name), file_bytes(name)) << name;
     }
     // Nothing but the folder is left beside it.
-    std::vector<std::string> beside;
-    for (const auto& entry : fs::directory_iterator(out.path)) {
-        beside.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(beside, std::vector<std::string>{"flight"});
+    EXPECT_EQ(testsupport::folder_names(out.path), std::vector<std::string>{"flight"});
 }
 
 TEST_F(Recording, LiftsKeysWhereTheSplineWouldSwingIntoTheGround) {
@@ -260,11 +257,7 @@ TEST_F(Recording, RefusesAnExistingFolderUnlessForcedAndThenReplacesItWhole) {
     ASSERT_TRUE(record_finish(recording, copy, folder, true, message)) << message;
     EXPECT_FALSE(fs::exists(folder + "/old.txt"));
     EXPECT_TRUE(fs::exists(folder + "/keys2.txt"));
-    std::vector<std::string> beside;
-    for (const auto& entry : fs::directory_iterator(out.path)) {
-        beside.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(beside, std::vector<std::string>{"flight"});
+    EXPECT_EQ(testsupport::folder_names(out.path), std::vector<std::string>{"flight"});
 
     scenetest::write_text(out.file("a-file"), "x");
     EXPECT_FALSE(record_target_ok(out.file("a-file"), true, message));

@@ -2,6 +2,7 @@
 // runner), and the names a folder holds.
 #pragma once
 
+#include "tests/support/folder.h"
 #include "tests/support/tool_run.h"
 
 #include <string>
@@ -10,10 +11,8 @@
 namespace importtest {
 
 using testsupport::contains;
+using testsupport::folder_names;
 using testsupport::run_tool;
 using testsupport::ToolRun;
-
-// The names in a folder, sorted (hidden ones included).
-std::vector<std::string> folder_names(const std::string& dir);
 
 } // namespace importtest

@@ -2,6 +2,8 @@
 // a file size limit, a full device and a folder the writer may not write to.
 #include "tools/atomic_file.h"
 
+#include "tests/support/folder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::folder_names;
 
 namespace {
 
@@ -45,16 +48,6 @@ std::string read_all(const std::string& path) {
 
 void write_plain(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// The names in a folder, sorted.
-std::vector<std::string> entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 struct ChildResult {
@@ -121,7 +114,7 @@ TEST_F(AtomicFileTest, CompleteFileReplacesTheOldOneAndLeavesNothingElse) {
     std::string reason;
     ASSERT_TRUE(atomic_write_file(target, big.data(), big.size(), reason)) << reason;
     EXPECT_EQ(read_all(target), big);
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"frame-0000.png"});
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"frame-0000.png"});
 
     // Bare names land in the current folder, beside themselves.
     const fs::path before = fs::current_path();
@@ -130,7 +123,7 @@ TEST_F(AtomicFileTest, CompleteFileReplacesTheOldOneAndLeavesNothingElse) {
     fs::current_path(before);
     ASSERT_TRUE(bare) << reason;
     EXPECT_EQ(read_all(dir + "/bare.raw"), "ab");
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"bare.raw", "frame-0000.png"}));
+    EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"bare.raw", "frame-0000.png"}));
 }
 
 TEST_F(AtomicFileTest, TheTemporaryNameIsHiddenBesideTheTargetAndKeepsItsExtension) {
@@ -145,7 +138,7 @@ TEST_F(AtomicFileTest, TheTemporaryNameIsHiddenBesideTheTargetAndKeepsItsExtensi
     ASSERT_TRUE(atomic_file_write(file, "abc", 3, reason)) << reason;
     ASSERT_TRUE(atomic_file_commit(file, reason)) << reason;
     EXPECT_EQ(read_all(dir + "/clip.mp4"), "abc");
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"clip.mp4"});
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"clip.mp4"});
 }
 
 TEST_F(AtomicFileTest, AbandonedFileLeavesTheOldOneAsItWas) {
@@ -157,7 +150,7 @@ TEST_F(AtomicFileTest, AbandonedFileLeavesTheOldOneAsItWas) {
     atomic_file_abandon(file);
     atomic_file_abandon(file); // twice is harmless
     EXPECT_EQ(read_all(dir + "/keys2.txt"), "old");
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"keys2.txt"});
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"keys2.txt"});
 }
 
 TEST_F(AtomicFileTest, FailuresNameThePathAndTheSystemsReasonAndLeaveNothing) {
@@ -175,7 +168,7 @@ TEST_F(AtomicFileTest, FailuresNameThePathAndTheSystemsReasonAndLeaveNothing) {
         std::string reason;
         EXPECT_FALSE(atomic_write_file(c.target, big.data(), big.size(), reason)) << c.target;
         EXPECT_EQ(reason, c.reason);
-        EXPECT_EQ(entries(dir), std::vector<std::string>{"taken"}) << c.target;
+        EXPECT_EQ(folder_names(dir), std::vector<std::string>{"taken"}) << c.target;
         EXPECT_TRUE(fs::is_empty(dir + "/taken"));
     }
 }
@@ -206,7 +199,7 @@ TEST_F(AtomicFileTest, AFileSizeLimitGivesFileTooLargeAndKeepsTheOldFile) {
     EXPECT_FALSE(result.wrote);
     EXPECT_EQ(result.reason, "cannot write \"" + target + "\": File too large");
     EXPECT_EQ(read_all(target), "old");
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"frame-0001.png"});
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"frame-0001.png"});
 }
 
 TEST_F(AtomicFileTest, AFolderWithoutWritePermissionGivesPermissionDenied) {
@@ -219,7 +212,7 @@ TEST_F(AtomicFileTest, AFolderWithoutWritePermissionGivesPermissionDenied) {
     EXPECT_FALSE(result.wrote);
     EXPECT_EQ(result.reason, "cannot write \"" + target + "\": Permission denied");
     EXPECT_EQ(read_all(target), "old");
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"frame.png"});
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"frame.png"});
 }
 
 // ---- Folders -------------------------------------------------------------------
@@ -246,9 +239,9 @@ TEST_F(AtomicFileTest, ANewFolderAppearsWholeWithItsParents) {
     const std::string target = dir + "/scenes/mine/";
     std::string reason;
     ASSERT_TRUE(write_scene(target, reason)) << reason;
-    EXPECT_EQ(entries(dir + "/scenes/mine"), scene_names);
+    EXPECT_EQ(folder_names(dir + "/scenes/mine"), scene_names);
     EXPECT_EQ(read_all(dir + "/scenes/mine/sky.BMP"), big);
-    EXPECT_EQ(entries(dir + "/scenes"), std::vector<std::string>{"mine"});
+    EXPECT_EQ(folder_names(dir + "/scenes"), std::vector<std::string>{"mine"});
 }
 
 TEST_F(AtomicFileTest, ANewFolderThatFailsHalfwayIsNotThere) {
@@ -276,14 +269,14 @@ TEST_F(AtomicFileTest, AnExistingFolderKeepsItsOldFilesUntilTheNewSetIsComplete)
     std::vector<std::string> all = scene_names;
     all.push_back("notes.txt");
     std::sort(all.begin(), all.end());
-    EXPECT_EQ(entries(target), all);
+    EXPECT_EQ(folder_names(target), all);
     for (const std::string& name : scene_names) {
         EXPECT_EQ(read_all(target + "/" + name), "old") << name;
     }
 
     std::string reason;
     ASSERT_TRUE(write_scene(target, reason)) << reason;
-    EXPECT_EQ(entries(target), all);
+    EXPECT_EQ(folder_names(target), all);
     EXPECT_EQ(read_all(target + "/keys2.txt"), "keys");
     EXPECT_EQ(read_all(target + "/notes.txt"), "mine");
 }
@@ -305,7 +298,7 @@ TEST_F(AtomicFileTest, FolderFailuresBeforeAnyFile) {
                      become_unprivileged);
         EXPECT_FALSE(result.wrote) << c.target;
         EXPECT_EQ(result.reason, c.reason);
-        EXPECT_EQ(entries(dir), std::vector<std::string>{"plain"});
+        EXPECT_EQ(folder_names(dir), std::vector<std::string>{"plain"});
     }
 }
 
@@ -320,7 +313,7 @@ TEST_F(AtomicFileTest, AWriterOfItsOwnWritesToTheRegisteredPath) {
         write_plain(path, "frames");
         EXPECT_FALSE(fs::exists(target + "/video.mp4")) << target;
         ASSERT_TRUE(atomic_folder_commit(folder, reason)) << reason;
-        EXPECT_EQ(entries(target), std::vector<std::string>{"video.mp4"});
+        EXPECT_EQ(folder_names(target), std::vector<std::string>{"video.mp4"});
         EXPECT_EQ(read_all(target + "/video.mp4"), "frames");
     }
 }
@@ -349,7 +342,7 @@ TEST_F(AtomicFileTest, ThreadsWritingIntoOneFolderKeepTheirFilesApart) {
     for (const std::string& failure : failures) {
         EXPECT_EQ(failure, "");
     }
-    EXPECT_EQ(entries(dir).size(), static_cast<std::size_t>(threads * files_each));
+    EXPECT_EQ(folder_names(dir).size(), static_cast<std::size_t>(threads * files_each));
     for (int n = 0; n < threads * files_each; ++n) {
         EXPECT_EQ(read_all(dir + "/f" + std::to_string(n)), std::to_string(n));
     }

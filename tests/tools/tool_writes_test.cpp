@@ -1,6 +1,8 @@
 // korvent-tool's writers under a file size limit and in a folder it may not
 // write to: exit 1, one line naming the file and the system's reason, and no
 // file cut short or left behind.
+#include "tests/support/folder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::folder_names;
 
 namespace {
 
@@ -57,15 +60,6 @@ ToolRun run_tool(const std::string& dir, const std::vector<std::string>& args, r
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
 }
 
-std::vector<std::string> entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ToolWrites : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -108,7 +102,7 @@ TEST_F(ToolWrites, AFileSizeLimitStopsTheWriterWithNothingCutShort) {
         const ToolRun run = run_tool(dir, c.args, 100000, false);
         EXPECT_EQ(run.exit_code, c.message.empty() ? 0 : 1) << c.args[0];
         EXPECT_EQ(run.err, c.message);
-        EXPECT_EQ(entries(dir), c.left) << c.args[0];
+        EXPECT_EQ(folder_names(dir), c.left) << c.args[0];
         for (const std::string& name : c.left) {
             fs::remove(dir + "/" + name);
         }
@@ -126,7 +120,7 @@ TEST_F(ToolWrites, AFolderWithoutWritePermissionIsReportedAndKeepsItsFiles) {
     const ToolRun scene = run_tool(dir, {"gen", "--out", ".", "--duration", "10"}, 0, true);
     EXPECT_EQ(scene.exit_code, 1);
     EXPECT_EQ(scene.err, "korvent-tool gen: cannot write \"./colormap.bmp\": Permission denied\n");
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"f0.raw"});
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"f0.raw"});
 }
 
 TEST_F(ToolWrites, SeveralFramesIntoOneFileAreRefusedBeforeAnyIsWritten) {
@@ -150,6 +144,6 @@ TEST_F(ToolWrites, SeveralFramesIntoOneFileAreRefusedBeforeAnyIsWritten) {
         EXPECT_EQ(run.exit_code, c.exit_code) << c.times[0];
         EXPECT_EQ(run.err.substr(0, c.message_start.size()), c.message_start);
         EXPECT_EQ(run.err.empty(), c.message_start.empty()) << run.err;
-        EXPECT_EQ(entries(dir), c.left) << c.times[0];
+        EXPECT_EQ(folder_names(dir), c.left) << c.times[0];
     }
 }

@@ -5,6 +5,7 @@
 // channel; at scale 2 and more 4:2:0 keeps every source pixel's colour).
 // Refused options exit 2; a file that cannot be written exits 1
 // and leaves nothing.
+#include "tests/support/png_read.h"
 #include "tests/support/tool_run.h"
 #include "tests/voxel/scene_writer.h"
 
@@ -21,31 +22,15 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <png.h>
 #include <string>
 #include <vector>
 
 namespace {
 
+using testsupport::frame_png_pixels;
 using testsupport::run_tool;
 using testsupport::TempDir;
 using testsupport::ToolRun;
-
-// RGB pixels of a PNG, empty when it does not decode.
-std::vector<std::uint8_t> png_pixels(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return {};
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
-        return {};
-    }
-    return pixels;
-}
 
 // What a video file holds, decoded: its codec, size and pixel format, and
 // every frame as RGB.
@@ -172,13 +157,13 @@ TEST_P(VideoCodecs, DecodesToTheFramesOfTheSameTimes) {
     for (int i = 0; i < 6; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04d.png", i);
-        const std::vector<std::uint8_t> png = png_pixels(out.file(name));
+        const std::vector<std::uint8_t> png = frame_png_pixels(out.file(name));
         ASSERT_EQ(png.size(), 320u * 240u * 3u);
         EXPECT_LT(mean_difference(decoded.frames[static_cast<std::size_t>(i)], png, c.scale), 10.0)
             << "frame " << i;
     }
     // A frame is not like another time's: the comparison can fail.
-    const std::vector<std::uint8_t> first = png_pixels(out.file("frame-0000.png"));
+    const std::vector<std::uint8_t> first = frame_png_pixels(out.file("frame-0000.png"));
     EXPECT_GT(mean_difference(decoded.frames[5], first, c.scale), 0.5);
 }
 

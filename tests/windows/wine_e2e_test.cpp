@@ -13,9 +13,9 @@
 // and Wine's own settings (WINEPREFIX...) in the environment.
 #include "tests/e2e/processes.h"
 #include "tests/e2e/xsession.h"
+#include "tests/support/png_read.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +41,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+using testsupport::frame_png_pixels;
 
 const std::string title = "Korvent Demo";
 constexpr int frame_width = 320;
@@ -598,28 +599,6 @@ TEST_F(WineTool, RawFramesAreTheLinuxToolsBitForBit) {
     }
 }
 
-// The PNG files differ in their bytes (another encoder), never in their
-// pixels.
-std::vector<std::uint8_t> png_pixels(const fs::path& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
-        return {};
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
-        png_image_free(&image);
-        return {};
-    }
-    EXPECT_EQ(image.width, static_cast<unsigned>(frame_width)) << path;
-    EXPECT_EQ(image.height, static_cast<unsigned>(frame_height)) << path;
-    return pixels;
-}
-
 TEST_F(WineTool, PngFramesHoldTheLinuxToolsPixels) {
     const fs::path dir = scenes->dirs.back();
     const fs::path linux_out = scenes->scratch.path / "linux-png";
@@ -637,9 +616,10 @@ TEST_F(WineTool, PngFramesHoldTheLinuxToolsPixels) {
     ASSERT_EQ(got.code, 0) << got.output;
     for (int i = 0; i < 5; ++i) {
         const std::string name = std::to_string(i) + ".png";
-        const std::vector<std::uint8_t> want = png_pixels(linux_out / name);
+        // The files differ in their bytes (another encoder), never in their pixels.
+        const std::vector<std::uint8_t> want = frame_png_pixels((linux_out / name).string());
         EXPECT_EQ(want.size(), static_cast<std::size_t>(frame_width * frame_height * 3)) << name;
-        EXPECT_EQ(png_pixels(wine_out / name), want) << name;
+        EXPECT_EQ(frame_png_pixels((wine_out / name).string()), want) << name;
     }
 }
 

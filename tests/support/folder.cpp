@@ -1,9 +1,9 @@
-#include "tool_run.h"
+#include "tests/support/folder.h"
 
 #include <algorithm>
 #include <filesystem>
 
-namespace importtest {
+namespace testsupport {
 
 std::vector<std::string> folder_names(const std::string& dir) {
     std::vector<std::string> names;
@@ -14,4 +14,4 @@ std::vector<std::string> folder_names(const std::string& dir) {
     return names;
 }
 
-} // namespace importtest
+} // namespace testsupport
