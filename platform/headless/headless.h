@@ -1,31 +1,34 @@
 // The headless backend of korvent-tool and the tests: it keeps what it is
 // asked to show and plays the events a test scripts. Tests call these, from
-// any thread. Defaults: the window opens, a 1024 x 768 screen, the real
-// clock, no events, 60 Hz.
+// any thread.
 #pragma once
 
 #include "platform/seam.h"
 
+#include <optional>
 #include <vector>
 
-struct HeadlessWindow {
+// What the backend is given; each reset sets it anew.
+struct HeadlessSetup {
+    bool openFails = false; // seam_open_window fails
+    std::int32_t screenWidth = 1024, screenHeight = 768;
+    // seam_ticks; none: the real clock (sleeps stay real).
+    std::optional<std::uint32_t> ticks = std::nullopt;
+};
+
+// What the backend was asked to do.
+struct HeadlessState {
     bool open = false;
     std::int32_t width = 0, height = 0; // the client size asked for (the screen's in full screen)
     char title[64] = {};
     bool fullscreen = false;
-};
-
-struct HeadlessPresent {
-    std::uint64_t count = 0;          // frames presented since the reset
+    std::uint64_t presented = 0;      // frames presented since the reset
     SeamRect destination{};           // the newest frame's
     std::vector<std::uint16_t> frame; // the newest frame, 320 x 240 (empty: none yet)
 };
 
-// Back to the defaults: no window, nothing presented, no events.
-void headless_reset();
-void headless_fail_open(bool fail); // seam_open_window fails from now on
-void headless_set_screen_size(std::int32_t width, std::int32_t height);
-void headless_set_ticks(std::uint32_t ticks);     // seam_ticks from now on; sleeps stay real
+// No window, nothing presented, no events; a refresh rate of 60 Hz.
+void headless_reset(const HeadlessSetup& setup = {});
+void headless_set_ticks(std::uint32_t ticks);     // while the program runs
 void headless_push_event(const SeamEvent& event); // seam_next_event gives them in order
-HeadlessWindow headless_window();
-HeadlessPresent headless_presented();
+HeadlessState headless_state();

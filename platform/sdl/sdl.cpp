@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -33,15 +32,13 @@ SDL_Window* window = nullptr; // this and the rest up to handoverLock: main thre
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 Frame shown{};
-SDL_Rect shownDestination{};
-std::uint64_t shownSequence = 0;
-bool dirty = false; // the window needs drawing again
+SDL_Rect shownDestination{}; // empty: no frame yet
+bool dirty = false;          // the window needs drawing again
 
 std::mutex handoverLock; // guards the hand-over
-bool windowOpen = false;
+bool windowOpen = false, handoverFresh = false;
 Frame handover{};
 SDL_Rect handoverDestination{};
-std::uint64_t handoverSequence = 0;
 
 std::atomic<std::int32_t> refreshRate{60}; // known once the window is open
 
@@ -66,14 +63,9 @@ static bool start_video() {
         return say_no_window(SDL_GetError());
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if ((driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
-         std::strcmp(driver, "dummy") == 0) &&
+    if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
         SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-        std::fprintf(stderr,
-                     "korvent: cannot open a window: no display (SDL has only its \"%s\" "
-                     "video driver)\n",
-                     driver != nullptr ? driver : "no");
-        return false;
+        return say_no_window("no display (SDL has only a video driver that shows nothing)");
     }
     videoThread = std::this_thread::get_id();
     video = Video::running;
@@ -84,29 +76,28 @@ static bool on_video_thread() {
     return videoThread.load() == std::this_thread::get_id();
 }
 
+static void take_newest_frame() {
+    std::lock_guard<std::mutex> guard(handoverLock);
+    if (handoverFresh) {
+        shown = handover;
+        shownDestination = handoverDestination;
+        handoverFresh = false;
+        dirty = true;
+    }
+}
+
 static void draw() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (shownSequence != 0) {
+    if (shownDestination.w > 0) {
         SDL_UpdateTexture(texture, nullptr, shown.data(), 320 * 2);
         SDL_RenderCopy(renderer, texture, nullptr, &shownDestination);
     }
 }
 
-static bool take_newest_frame() {
-    std::lock_guard<std::mutex> guard(handoverLock);
-    bool fresh = handoverSequence != shownSequence;
-    if (fresh) {
-        shown = handover;
-        shownDestination = handoverDestination;
-        shownSequence = handoverSequence;
-    }
-    return fresh;
-}
-
 static void show_newest() {
-    if (window != nullptr && (take_newest_frame() || dirty)) {
-        dirty = false;
+    take_newest_frame();
+    if (window != nullptr && std::exchange(dirty, false)) {
         draw();
         SDL_RenderPresent(renderer);
     }
@@ -155,7 +146,7 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
 // Full screen as a borderless topmost window over the display: window
 // managers take it for full screen, and it works without one too.
 void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
-    if (!on_video_thread() || window == nullptr) {
+    if (window == nullptr) {
         return;
     }
     if (fullscreen) {
@@ -176,7 +167,7 @@ void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
 }
 
 void seam_set_title(const char* title) {
-    if (on_video_thread() && window != nullptr) {
+    if (window != nullptr) {
         SDL_SetWindowTitle(window, title);
     }
 }
@@ -190,7 +181,7 @@ void seam_present(const std::uint16_t* frame, SeamRect destination) {
     if (windowOpen) {
         std::memcpy(handover.data(), frame, sizeof handover);
         handoverDestination = {destination.x, destination.y, destination.width, destination.height};
-        ++handoverSequence;
+        handoverFresh = true;
     }
 }
 
@@ -237,43 +228,46 @@ static bool translate(const SDL_Event& from, SeamEvent* to) {
     return false; // mouse, text input: nothing the demo hears
 }
 
-bool seam_next_event(SeamEvent* event, std::uint32_t waitMs) {
-    if (!on_video_thread()) {
-        seam_sleep(waitMs);
-        return false;
-    }
-    for (std::uint32_t start = seam_ticks();;) {
+// Main thread: new frames shown while it waits ms; given an event to fill, it
+// ends early at the first one the seam reports, else events wait in SDL's
+// queue.
+static bool wait_showing(std::uint32_t ms, SeamEvent* event) {
+    for (std::uint32_t start = SDL_GetTicks();;) {
         show_newest();
-        std::uint32_t waited = std::min(seam_ticks() - start, waitMs);
+        std::uint32_t step = std::min(presentStepMs, ms - std::min(SDL_GetTicks() - start, ms));
         SDL_Event sdlEvent;
-        if (SDL_WaitEventTimeout(&sdlEvent,
-                                 static_cast<int>(std::min(presentStepMs, waitMs - waited))) != 0) {
+        if (event == nullptr) {
+            SDL_PumpEvents();
+            SDL_Delay(step);
+        } else if (SDL_WaitEventTimeout(&sdlEvent, static_cast<int>(step)) != 0) {
             if (translate(sdlEvent, event)) {
                 return true;
             }
-        } else if (waited == waitMs) {
+            continue;
+        }
+        if (step == 0) {
             return false;
         }
     }
 }
 
-std::uint32_t seam_ticks() {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+bool seam_next_event(SeamEvent* event, std::uint32_t waitMs) {
+    if (!on_video_thread()) {
+        SDL_Delay(waitMs);
+        return false;
+    }
+    return wait_showing(waitMs, event);
 }
 
-// Events wait in SDL's queue meanwhile.
+std::uint32_t seam_ticks() {
+    return SDL_GetTicks();
+}
+
 void seam_sleep(std::uint32_t ms) {
-    if (!on_video_thread()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return;
-    }
-    std::uint32_t start = seam_ticks();
-    for (std::uint32_t waited = 0; waited < ms; waited = seam_ticks() - start) {
-        SDL_PumpEvents();
-        show_newest();
-        SDL_Delay(std::min(presentStepMs, ms - waited));
+    if (on_video_thread()) {
+        wait_showing(ms, nullptr);
+    } else {
+        SDL_Delay(ms);
     }
 }
 

@@ -1,16 +1,14 @@
-// Shared by the stand-in's files only. Calls go one way: messages.cpp into
-// window.cpp, both into threads.cpp.
+// Shared by the stand-in's files only. messages.cpp hands the seam's input to
+// window.cpp, which posts it back as the window's messages.
 #pragma once
 
+#include "platform/seam.h"
 #include "platform/win32.h"
 
 // threads.cpp. Every call a render thread makes passes here first: a thread
 // asked to stop by TerminateThread parks here for good.
 void standin_checkpoint();
 
-// window.cpp, main thread: the procedure of the live window (null for any
-// other handle); the live window or null; the window is gone; a new client size.
-WNDPROC standin_procedure(HWND window);
-HWND standin_window();
-void standin_forget_window();
-void standin_set_client_size(std::int32_t width, std::int32_t height);
+// window.cpp, main thread: an input event from the seam, posted as the
+// window's messages.
+void standin_input(const SeamEvent& event);

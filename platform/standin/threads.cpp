@@ -2,9 +2,10 @@
 // TerminateThread asks the thread to stop and waits until it reaches its next
 // standin_checkpoint, where it parks for good.
 //
-// A handle is the address of its thread's record. Records are never freed (a
-// parked thread sleeps on its own), but kept in a list, so that they stay
-// reachable. The demo's one bad handle is null, from a failed start.
+// A handle is the address of its thread's record. Records are never freed,
+// not even at exit (a parked thread sleeps on its own), but kept in a list,
+// so that they stay reachable. The demo's one bad handle is null, from a
+// failed start.
 #include "platform/standin/standin.h"
 
 #include <pthread.h>
@@ -14,24 +15,24 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <forward_list>
 #include <mutex>
 
 namespace {
 
 struct ThreadRecord {
-    UINT(WINAPI* start)(void*) = nullptr;
-    void* arg = nullptr;
+    UINT(WINAPI* start)(void*);
+    void* arg;
     std::mutex lock;
     std::condition_variable changed;
     bool running = true;           // guarded by lock
     DWORD exitCode = STILL_ACTIVE; // guarded by lock
     DWORD stopCode = 0;            // set before stopRequested: the code to park with
     std::atomic<bool> stopRequested{false};
-    ThreadRecord* next = nullptr; // guarded by recordsLock
 };
 
 std::mutex recordsLock;
-ThreadRecord* records = nullptr;
+auto& records = *new std::forward_list<ThreadRecord>; // guarded by recordsLock
 thread_local ThreadRecord* currentThread = nullptr;
 
 ThreadRecord* record_of(HANDLE thread) {
@@ -63,34 +64,26 @@ static void* run_thread(void* opaque) {
     return nullptr;
 }
 
-static bool start_detached(ThreadRecord* record, UINT stackSize) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) {
-        return false;
-    }
-    std::size_t size = std::max<std::size_t>(stackSize, PTHREAD_STACK_MIN);
-    pthread_t id;
-    bool started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-                   (stackSize == 0 || pthread_attr_setstacksize(&attributes, size) == 0) &&
-                   pthread_create(&id, &attributes, run_thread, record) == 0;
-    pthread_attr_destroy(&attributes);
-    return started;
-}
-
 // The host asks for no security, no suspended start and no id.
 std::uintptr_t _beginthreadex(void*, UINT stackSize, UINT(WINAPI* start)(void*), void* arg, UINT,
                               UINT*) {
-    auto* record = new ThreadRecord;
+    std::lock_guard<std::mutex> guard(recordsLock);
+    ThreadRecord* record = &records.emplace_front();
     record->start = start;
     record->arg = arg;
-    std::lock_guard<std::mutex> guard(recordsLock); // held: the thread may end at once
-    if (!start_detached(record, stackSize)) {
-        delete record;
-        return 0;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    if (stackSize != 0) {
+        pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stackSize, PTHREAD_STACK_MIN));
     }
-    record->next = records;
-    records = record;
-    return reinterpret_cast<std::uintptr_t>(record);
+    pthread_t id;
+    bool started = pthread_create(&id, &attributes, run_thread, record) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) {
+        records.pop_front();
+    }
+    return started ? reinterpret_cast<std::uintptr_t>(record) : 0;
 }
 
 void _endthreadex(UINT exitCode) {

@@ -1,38 +1,41 @@
-// The window class, the one window, its device context and bitmap output,
-// the system metrics and the clock, over the seam.
+// The window class, the one window, its input, device context and bitmap
+// output, the system metrics and the clock, over the seam.
 //
 // One class and one window, as the demo uses them; a new window takes the
 // place of the one before. Outer sizes become client sizes as on Windows: an
 // overlapped window has a caption and a frame of 3 at each side (4 when
 // sizable), a pop-up neither. So the fixed demo window, 320 wide and caption
 // + 240 - border high, has a client area of 314 x 233.
-#include "platform/seam.h"
 #include "platform/standin/standin.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
 constexpr std::int32_t captionHeight = 19, borderWidth = 1, sizingFrame = 4, fixedFrame = 3;
 constexpr std::int32_t largestClient = 16384, frameWidth = 320, frameHeight = 240;
 
-WNDPROC classProcedure = nullptr;      // main thread only; null: no class yet
+// Main thread only.
+WNDPROC classProcedure = nullptr; // null: no class yet
+DWORD windowStyle = 0, windowExStyle = 0;
+
 char windowToken, dcToken, blackBrush; // the handles are their addresses
 std::mutex windowLock;                 // guards window: the render thread reads it too
 struct {
     bool alive = false, dcTaken = false;
     std::int32_t width = 0, height = 0; // the client area
-    DWORD style = 0;                    // as SetWindowLongA last set it
 } window;
 
 HWND const windowHandle = reinterpret_cast<HWND>(&windowToken);
 HDC const dcHandle = reinterpret_cast<HDC>(&dcToken);
 
-// Callers hold windowLock.
-bool is_live(HWND handle) {
-    return window.alive && handle == windowHandle;
+// The procedure of the live window, null for any other handle.
+WNDPROC procedure_of(HWND handle) {
+    std::lock_guard<std::mutex> guard(windowLock);
+    return window.alive && handle == windowHandle ? classProcedure : nullptr;
 }
 
 } // namespace
@@ -106,15 +109,18 @@ static Client client_of(DWORD style, std::int32_t x, std::int32_t y, std::int32_
             clamp(std::int64_t{height} - frame.top - frame.side), false};
 }
 
-HWND CreateWindowExA(DWORD, LPCSTR, LPCSTR windowName, DWORD style, std::int32_t x, std::int32_t y,
-                     std::int32_t width, std::int32_t height, HWND, HMENU, HINSTANCE, LPVOID) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, std::int32_t x,
+                     std::int32_t y, std::int32_t width, std::int32_t height, HWND, HMENU,
+                     HINSTANCE, LPVOID) {
     Client client = client_of(style, x, y, width, height);
     if (classProcedure == nullptr ||
         !seam_open_window(client.width, client.height, windowName, client.fullscreen)) {
         return nullptr;
     }
+    windowStyle = style;
+    windowExStyle = exStyle;
     std::lock_guard<std::mutex> guard(windowLock);
-    window = {true, false, client.width, client.height, style};
+    window = {true, false, client.width, client.height};
     return windowHandle;
 }
 
@@ -125,36 +131,27 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD) {
     return TRUE;
 }
 
-// Only the style matters: topmost comes with the seam's full screen.
+// The demo sets the style and the extended style; SetWindowPos reads only the
+// style, as topmost comes with the seam's full screen.
 LONG SetWindowLongA(HWND, std::int32_t index, LONG value) {
-    std::lock_guard<std::mutex> guard(windowLock);
-    LONG before = static_cast<LONG>(window.style);
-    window.style = index == GWL_STYLE ? static_cast<DWORD>(value) : window.style;
-    return before;
+    DWORD& style = index == GWL_STYLE ? windowStyle : windowExStyle;
+    return static_cast<LONG>(std::exchange(style, static_cast<DWORD>(value)));
 }
 
 BOOL SetWindowPos(HWND, HWND, std::int32_t x, std::int32_t y, std::int32_t width,
                   std::int32_t height, UINT flags) {
-    DWORD style = 0;
-    {
-        std::lock_guard<std::mutex> guard(windowLock);
-        style = window.style;
-    }
     bool keepPlace = (flags & SWP_NOMOVE) != 0;
-    Client client = client_of(style, keepPlace ? -1 : x, keepPlace ? -1 : y, width, height);
+    Client client = client_of(windowStyle, keepPlace ? -1 : x, keepPlace ? -1 : y, width, height);
     seam_set_window(client.width, client.height, client.fullscreen);
-    standin_set_client_size(client.width, client.height);
+    std::lock_guard<std::mutex> guard(windowLock);
+    window.width = client.width;
+    window.height = client.height;
     return TRUE;
 }
 
 BOOL SetWindowTextA(HWND, LPCSTR text) {
     seam_set_title(text);
     return TRUE;
-}
-
-std::int32_t GetDeviceCaps(HDC, std::int32_t index) {
-    standin_checkpoint();
-    return index == VREFRESH ? seam_refresh_rate() : 0;
 }
 
 // The seam's window shows from its opening.
@@ -165,16 +162,57 @@ BOOL ShowWindow(HWND, std::int32_t) {
 BOOL GetClientRect(HWND handle, RECT* rect) {
     standin_checkpoint();
     std::lock_guard<std::mutex> guard(windowLock);
-    if (!is_live(handle)) {
+    if (!window.alive || handle != windowHandle) {
         return FALSE;
     }
     *rect = RECT{0, 0, window.width, window.height};
     return TRUE;
 }
 
+// As on Windows: a system key (F10, or held with Alt) is WM_SYSKEYDOWN /
+// WM_SYSKEYUP. lParam: repeat count 1; bit 29: Alt held; bits 30, 31: let go.
+void standin_input(const SeamEvent& event) {
+    bool down = event.kind == SeamEventKind::key_down;
+    UINT message =
+        event.system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    std::uint32_t bits =
+        1 | (event.system && event.key != VK_F10 ? 1u << 29 : 0) | (down ? 0 : 3u << 30);
+    std::lock_guard<std::mutex> guard(windowLock);
+    if (!window.alive) {
+        return;
+    }
+    if (event.kind == SeamEventKind::resize) {
+        window.width = event.width;
+        window.height = event.height;
+    } else if (event.kind == SeamEventKind::close) {
+        PostMessageA(windowHandle, WM_CLOSE, 0, 0);
+    } else {
+        PostMessageA(windowHandle, message, event.key, static_cast<LPARAM>(bits));
+    }
+}
+
+// A message for a destroyed window, or for the thread, reaches no procedure.
+LRESULT DispatchMessageA(const MSG* msg) {
+    WNDPROC procedure = procedure_of(msg->hwnd);
+    return procedure != nullptr ? procedure(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+}
+
+// WM_CLOSE destroys the window: WM_DESTROY reaches its procedure while the
+// window still exists, then it is gone. Everything else needs nothing.
+LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
+    WNDPROC procedure = message == WM_CLOSE ? procedure_of(handle) : nullptr;
+    if (procedure != nullptr) {
+        procedure(handle, WM_DESTROY, 0, 0);
+        std::lock_guard<std::mutex> guard(windowLock);
+        window.alive = false;
+        window.dcTaken = false;
+    }
+    return 0;
+}
+
 HDC GetDC(HWND handle) {
     std::lock_guard<std::mutex> guard(windowLock);
-    window.dcTaken = window.dcTaken || is_live(handle);
+    window.dcTaken = window.dcTaken || (window.alive && handle == windowHandle);
     return window.dcTaken ? dcHandle : nullptr;
 }
 
@@ -186,26 +224,9 @@ std::int32_t ReleaseDC(HWND, HDC dc) {
     return released ? 1 : 0;
 }
 
-WNDPROC standin_procedure(HWND handle) {
-    std::lock_guard<std::mutex> guard(windowLock);
-    return is_live(handle) ? classProcedure : nullptr;
-}
-
-HWND standin_window() {
-    std::lock_guard<std::mutex> guard(windowLock);
-    return window.alive ? windowHandle : nullptr;
-}
-
-void standin_forget_window() {
-    std::lock_guard<std::mutex> guard(windowLock);
-    window.alive = false;
-    window.dcTaken = false;
-}
-
-void standin_set_client_size(std::int32_t width, std::int32_t height) {
-    std::lock_guard<std::mutex> guard(windowLock);
-    window.width = width;
-    window.height = height;
+std::int32_t GetDeviceCaps(HDC, std::int32_t index) {
+    standin_checkpoint();
+    return index == VREFRESH ? seam_refresh_rate() : 0;
 }
 
 // Only the demo's picture is shown: 320 x 240 RGB565 (BI_BITFIELDS masks
@@ -214,6 +235,7 @@ void standin_set_client_size(std::int32_t width, std::int32_t height) {
 // thread draws nothing from that moment on.
 static std::int32_t present(HDC dc, const void* bits, const BITMAPINFO* info,
                             SeamRect destination) {
+    standin_checkpoint();
     BITMAPINFOHEADER header;
     DWORD masks[3];
     std::memcpy(&header, info, sizeof header);
@@ -234,14 +256,12 @@ static std::int32_t present(HDC dc, const void* bits, const BITMAPINFO* info,
 std::int32_t SetDIBitsToDevice(HDC dc, std::int32_t xDest, std::int32_t yDest, DWORD, DWORD,
                                std::int32_t, std::int32_t, UINT, UINT, const void* bits,
                                const BITMAPINFO* info, UINT) {
-    standin_checkpoint();
     return present(dc, bits, info, SeamRect{xDest, yDest, frameWidth, frameHeight});
 }
 
 std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
                            std::int32_t destHeight, std::int32_t, std::int32_t, std::int32_t,
                            std::int32_t, const void* bits, const BITMAPINFO* info, UINT, DWORD) {
-    standin_checkpoint();
     return present(dc, bits, info, SeamRect{xDest, yDest, destWidth, destHeight});
 }
 

@@ -73,8 +73,8 @@ TEST_F(Presentation, EachModePresentsTheWholeFrameWhereItBelongs) {
         open_window(c.clientWidth, c.clientHeight);
         Fenster_Modus = c.mode;
         BlitGraphic(frame.data());
-        HeadlessPresent shown = headless_presented();
-        ASSERT_EQ(shown.count, 1u);
+        HeadlessState shown = headless_state();
+        ASSERT_EQ(shown.presented, 1u);
         EXPECT_TRUE(shown.frame == frame);
         EXPECT_EQ(shown.destination.x, c.destination.x);
         EXPECT_EQ(shown.destination.y, c.destination.y);
@@ -98,9 +98,9 @@ TEST_F(Presentation, NothingToPresentToPresentsNothing) {
         BlitGraphic(frame.data());
         ASSERT_EQ(InitGraphic(), 1);
     }
-    EXPECT_EQ(headless_presented().count, 0u);
+    EXPECT_EQ(headless_state().presented, 0u);
     BlitGraphic(frame.data());
-    EXPECT_EQ(headless_presented().count, 1u);
+    EXPECT_EQ(headless_state().presented, 1u);
 }
 
 struct ClockCase {

@@ -45,7 +45,7 @@ TEST(PresentationThreads, RenderThreadFramesFollowWholeClientSizes) {
         const std::vector<std::uint16_t> frame(320 * 240);
         for (int i = 0; i < 300; ++i) {
             BlitGraphic(frame.data());
-            SeamRect d = headless_presented().destination;
+            SeamRect d = headless_state().destination;
             bool whole =
                 (d.width == 640 && d.height == 240) || (d.width == 1280 && d.height == 480);
             torn += whole ? 0 : 1;
@@ -57,7 +57,7 @@ TEST(PresentationThreads, RenderThreadFramesFollowWholeClientSizes) {
     }
     render.join();
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(headless_presented().count, 300u);
+    EXPECT_EQ(headless_state().presented, 300u);
     DemoHWND = nullptr;
     DemoHDC = nullptr;
     Fenster_Modus = 0;

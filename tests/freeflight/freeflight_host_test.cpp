@@ -27,9 +27,9 @@ HINSTANCE const instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});
 // Waits until the render thread has presented a few more frames: whatever
 // was handed over before is in the flight by then.
 void let_frames_pass() {
-    const std::uint64_t seen = headless_presented().count;
+    const std::uint64_t seen = headless_state().presented;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (headless_presented().count < seen + 3 && std::chrono::steady_clock::now() < deadline) {
+    while (headless_state().presented < seen + 3 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
     }
 }
@@ -49,8 +49,7 @@ TEST(FreeFlightProgram, KeysThroughTheWindowProcedureSteerByTheClockAndEscapeEnd
     const std::string command_line = "--free --record " + folder + " --key-spacing 100";
     FlightState expected;
     flight_start_at_path(expected); // where the flight will start
-    headless_reset();
-    headless_set_ticks(1000);
+    headless_reset({.ticks = 1000});
     // As the command line sets them, for a host that does not read it.
     DemoFreeFlight = true;
     DemoRecordDir = folder;
@@ -59,7 +58,7 @@ TEST(FreeFlightProgram, KeysThroughTheWindowProcedureSteerByTheClockAndEscapeEnd
     std::thread program([&code, &command_line] {
         code = WinMain(instance, nullptr, const_cast<char*>(command_line.c_str()), SW_SHOWDEFAULT);
     });
-    while (headless_presented().count == 0) {
+    while (headless_state().presented == 0) {
         std::this_thread::sleep_for(1ms);
     }
     let_frames_pass(); // the first frame has started the flight's clock at 1000

@@ -46,8 +46,8 @@ class HostOptions : public ::testing::Test {
 
     static void expect_destination(std::int32_t x, std::int32_t y, std::int32_t width,
                                    std::int32_t height) {
-        const HeadlessPresent shown = headless_presented();
-        ASSERT_GT(shown.count, 0u);
+        const HeadlessState shown = headless_state();
+        ASSERT_GT(shown.presented, 0u);
         EXPECT_EQ(shown.destination.x, x);
         EXPECT_EQ(shown.destination.y, y);
         EXPECT_EQ(shown.destination.width, width);
@@ -63,7 +63,7 @@ TEST_F(HostOptions, ScaledWindowIsExactlyNTimesTheFrame) {
     for (const Case& c : {Case{"--scale 1", 1}, Case{"--scale 3", 3}, Case{"--scale=16", 16}}) {
         SetUp();
         EXPECT_EQ(run(c.line, {}), 0) << c.line;
-        const HeadlessWindow window = headless_window();
+        const HeadlessState window = headless_state();
         EXPECT_EQ(window.width, 320 * c.size) << c.line;
         EXPECT_EQ(window.height, 240 * c.size) << c.line;
         EXPECT_FALSE(window.fullscreen);
@@ -84,9 +84,9 @@ TEST_F(HostOptions, FullScreenFitsTheLargestWholeFactorCentred) {
     };
     for (const Case& c : cases) {
         SetUp();
-        headless_set_screen_size(c.screenWidth, c.screenHeight);
+        headless_reset({.screenWidth = c.screenWidth, .screenHeight = c.screenHeight});
         EXPECT_EQ(run("--fullscreen", {}), 0);
-        const HeadlessWindow window = headless_window();
+        const HeadlessState window = headless_state();
         EXPECT_TRUE(window.fullscreen);
         EXPECT_EQ(window.width, c.screenWidth);
         EXPECT_EQ(window.height, c.screenHeight);
@@ -98,13 +98,13 @@ TEST_F(HostOptions, AltEnterSwitchesToFullScreenAndBackWithoutEndingTheFlight) {
     // From the fixed window to full screen (fitted), and back to the fixed
     // window, unscaled again.
     EXPECT_EQ(run("", {altEnter}), 0);
-    EXPECT_TRUE(headless_window().fullscreen);
+    EXPECT_TRUE(headless_state().fullscreen);
     expect_destination(32, 24, 960, 720);
     EXPECT_EQ(test_hooks::quit_calls(), 1); // the key 'A', not Alt+Enter
 
     SetUp();
     EXPECT_EQ(run("", {altEnter, altEnter}), 0);
-    HeadlessWindow window = headless_window();
+    HeadlessState window = headless_state();
     EXPECT_FALSE(window.fullscreen);
     EXPECT_EQ(window.width, 314);
     EXPECT_EQ(window.height, 233);
@@ -113,7 +113,7 @@ TEST_F(HostOptions, AltEnterSwitchesToFullScreenAndBackWithoutEndingTheFlight) {
     // From full screen to the scaled window the options asked for.
     SetUp();
     EXPECT_EQ(run("--fullscreen --scale 2", {altEnter}), 0);
-    window = headless_window();
+    window = headless_state();
     EXPECT_FALSE(window.fullscreen);
     EXPECT_EQ(window.width, 640);
     EXPECT_EQ(window.height, 480);
@@ -122,20 +122,20 @@ TEST_F(HostOptions, AltEnterSwitchesToFullScreenAndBackWithoutEndingTheFlight) {
     // Enter without Alt is an ordinary key: it ends the flight.
     SetUp();
     EXPECT_EQ(run("", {key_down(VK_RETURN)}, std::chrono::milliseconds(300)), 0);
-    EXPECT_FALSE(headless_window().fullscreen);
+    EXPECT_FALSE(headless_state().fullscreen);
 }
 
 TEST_F(HostOptions, ShowFpsPutsTheFrameRateInTheTitle) {
     EXPECT_EQ(run("--show-fps --vsync", {}, std::chrono::milliseconds(1300)), 0);
     unsigned fps = 0;
-    const HeadlessWindow window = headless_window();
+    const HeadlessState window = headless_state();
     ASSERT_EQ(std::sscanf(window.title, "Korvent Demo - %u fps", &fps), 1) << window.title;
     EXPECT_GE(fps, 30u) << window.title; // 60 Hz, give or take a loaded machine
     EXPECT_LE(fps, 61u) << window.title;
 
     SetUp();
     EXPECT_EQ(run("--vsync", {}, std::chrono::milliseconds(1300)), 0);
-    EXPECT_STREQ(headless_window().title, "Korvent Demo");
+    EXPECT_STREQ(headless_state().title, "Korvent Demo");
 }
 
 TEST_F(HostOptions, VsyncPresentsOneFramePerRefresh) {
@@ -143,7 +143,7 @@ TEST_F(HostOptions, VsyncPresentsOneFramePerRefresh) {
     EXPECT_EQ(run("--vsync", {}, std::chrono::milliseconds(1000)), 0);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double perSecond = static_cast<double>(headless_presented().count) / seconds;
+    const double perSecond = static_cast<double>(headless_state().presented) / seconds;
     EXPECT_LE(perSecond, 62.0); // the headless display's 60 Hz
     EXPECT_GE(perSecond, 20.0);
 }
@@ -163,7 +163,7 @@ TEST_F(HostOptions, CommandLinesThatEndAtOnceOpenNoWindow) {
         ::testing::internal::GetCapturedStdout();
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, c.code) << c.line;
-        EXPECT_FALSE(headless_window().open) << c.line;
+        EXPECT_FALSE(headless_state().open) << c.line;
         EXPECT_FALSE(test_hooks::graphic_ready_at_init()) << c.line; // demoinit never ran
     }
 }
@@ -172,10 +172,10 @@ TEST_F(HostOptions, CommandLinesThatEndAtOnceOpenNoWindow) {
 TEST_F(HostOptions, NoFrameBufferAndNoWindowEndWithCodeOne) {
     test_hooks::reset_host({.initResult = 0});
     EXPECT_EQ(run("", {}), 1);
-    EXPECT_FALSE(headless_window().open);
+    EXPECT_FALSE(headless_state().open);
 
     SetUp();
-    headless_fail_open(true);
+    headless_reset({.openFails = true});
     EXPECT_EQ(run("--scale 2", {}), 1);
     EXPECT_EQ(ThreadHandle, nullptr);
     EXPECT_FALSE(test_hooks::frames_began());

@@ -50,7 +50,7 @@ class Host : public ::testing::Test {
 TEST_F(Host, KeyPressEndsWithCodeZeroAfterTheRenderThreadHasEnded) {
     EXPECT_EQ(run({key_down('A')}), 0);
     EXPECT_TRUE(input_used_up());
-    HeadlessWindow window = headless_window();
+    HeadlessState window = headless_state();
     EXPECT_TRUE(window.open);
     EXPECT_STREQ(window.title, "Korvent Demo");
     EXPECT_EQ(window.width, 314);
@@ -69,8 +69,8 @@ TEST_F(Host, KeyPressEndsWithCodeZeroAfterTheRenderThreadHasEnded) {
 TEST_F(Host, FramesArePresentedUnscaledAtTheTopLeft) {
     // The main thread waits 40 ms per message: time for frames to come.
     EXPECT_EQ(run({key_down(VK_F10, true), key_down('A')}), 0);
-    HeadlessPresent shown = headless_presented();
-    ASSERT_GT(shown.count, 0u);
+    HeadlessState shown = headless_state();
+    ASSERT_GT(shown.presented, 0u);
     EXPECT_EQ(shown.destination.x, 0);
     EXPECT_EQ(shown.destination.y, 0);
     EXPECT_EQ(shown.destination.width, 320);
@@ -164,13 +164,13 @@ TEST_F(Host, DemomainReturningClosesTheWindow) {
 TEST_F(Host, DemoinitFailingEndsWithoutAWindow) {
     test_hooks::reset_host({.initResult = 0});
     EXPECT_EQ(run({key_down('A')}), 1);
-    EXPECT_FALSE(headless_window().open);
+    EXPECT_FALSE(headless_state().open);
     EXPECT_FALSE(test_hooks::frames_began());
     EXPECT_EQ(test_hooks::quit_calls(), 0);
 }
 
 TEST_F(Host, WindowCreationFailingEndsWithoutTheRenderThread) {
-    headless_fail_open(true);
+    headless_reset({.openFails = true});
     EXPECT_EQ(run({key_down('A')}), 1);
     EXPECT_EQ(DemoHWND, nullptr);
     EXPECT_EQ(DemoHDC, nullptr);
@@ -192,13 +192,12 @@ class HostGeometry : public ::testing::TestWithParam<GeometryCase> {};
 // the client sizes; the screen is the headless backend's.
 TEST_P(HostGeometry, WindowFollowsTheMode) {
     const GeometryCase& c = GetParam();
-    headless_reset();
-    headless_set_screen_size(800, 600);
+    headless_reset({.screenWidth = 800, .screenHeight = 600});
     Fenster_Modus = c.mode;
     DemoHWND = nullptr;
     DemoHDC = nullptr;
     ASSERT_EQ(InitDemoWindow(SW_SHOWDEFAULT, instance), 1);
-    HeadlessWindow window = headless_window();
+    HeadlessState window = headless_state();
     EXPECT_EQ(window.width, c.clientWidth);
     EXPECT_EQ(window.height, c.clientHeight);
     EXPECT_EQ(window.fullscreen, c.fullscreen);

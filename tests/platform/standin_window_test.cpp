@@ -62,7 +62,7 @@ TEST_F(StandinWindow, OuterSizeBecomesTheClientSizeAsOnWindows) {
         {"pop-up off the origin", WS_POPUP, 10, 0, 800, 600, 800, 600, false},
         {"smaller than its frame", WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 2, 2, 1, 1, false},
     };
-    headless_set_screen_size(800, 600);
+    headless_reset({.screenWidth = 800, .screenHeight = 600});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HWND window = make_window(c.style, c.x, c.y, c.width, c.height);
@@ -73,7 +73,7 @@ TEST_F(StandinWindow, OuterSizeBecomesTheClientSizeAsOnWindows) {
         EXPECT_EQ(rect.top, 0);
         EXPECT_EQ(rect.right, c.clientWidth);
         EXPECT_EQ(rect.bottom, c.clientHeight);
-        HeadlessWindow opened = headless_window();
+        HeadlessState opened = headless_state();
         EXPECT_TRUE(opened.open);
         EXPECT_EQ(opened.width, c.clientWidth);
         EXPECT_EQ(opened.height, c.clientHeight);
@@ -83,7 +83,7 @@ TEST_F(StandinWindow, OuterSizeBecomesTheClientSizeAsOnWindows) {
 }
 
 TEST_F(StandinWindow, SystemMetrics) {
-    headless_set_screen_size(1366, 768);
+    headless_reset({.screenWidth = 1366, .screenHeight = 768});
     struct Case {
         std::int32_t index;
         std::int32_t value;
@@ -103,9 +103,9 @@ TEST_F(StandinWindow, ResourcesAndStockObjects) {
 }
 
 TEST_F(StandinWindow, NoWindowWhenTheBackendHasNone) {
-    headless_fail_open(true);
+    headless_reset({.openFails = true});
     EXPECT_EQ(make_fixed_window(), nullptr);
-    EXPECT_FALSE(headless_window().open);
+    EXPECT_FALSE(headless_state().open);
 }
 
 // ---- Bitmap output ------------------------------------------------------------------
@@ -166,12 +166,12 @@ void expect_destination(const SeamRect& got, SeamRect expected) {
 // the client area (314 x 233 here) itself.
 TEST_F(StandinPresent, UnscaledFrameGoesOutWholeAtItsPlace) {
     EXPECT_EQ(set_bits(dc, good), 240);
-    HeadlessPresent shown = headless_presented();
-    EXPECT_EQ(shown.count, 1u);
+    HeadlessState shown = headless_state();
+    EXPECT_EQ(shown.presented, 1u);
     EXPECT_TRUE(shown.frame == frame);
     expect_destination(shown.destination, {0, 0, 320, 240});
     EXPECT_EQ(set_bits(dc, good, 5, -3), 240);
-    expect_destination(headless_presented().destination, {5, -3, 320, 240});
+    expect_destination(headless_state().destination, {5, -3, 320, 240});
 }
 
 TEST_F(StandinPresent, StretchedFrameGoesToTheDestinationRectangle) {
@@ -180,9 +180,9 @@ TEST_F(StandinPresent, StretchedFrameGoesToTheDestinationRectangle) {
         EXPECT_EQ(StretchDIBits(dc, d.x, d.y, d.width, d.height, 0, 0, 320, 240, frame.data(),
                                 info(good), DIB_RGB_COLORS, SRCCOPY),
                   240);
-        expect_destination(headless_presented().destination, d);
+        expect_destination(headless_state().destination, d);
     }
-    EXPECT_TRUE(headless_presented().frame == frame);
+    EXPECT_TRUE(headless_state().frame == frame);
 }
 
 TEST_F(StandinPresent, OtherPicturesDrawNothing) {
@@ -207,7 +207,7 @@ TEST_F(StandinPresent, OtherPicturesDrawNothing) {
                                 DIB_RGB_COLORS, SRCCOPY),
                   0);
     }
-    EXPECT_EQ(headless_presented().count, 0u);
+    EXPECT_EQ(headless_state().presented, 0u);
 }
 
 // The shutdown path gives the context back, then a null one should it run
@@ -217,7 +217,7 @@ TEST_F(StandinPresent, ReleasedContextDrawsNothing) {
     EXPECT_EQ(ReleaseDC(window, dc), 0);
     EXPECT_EQ(ReleaseDC(window, nullptr), 0);
     EXPECT_EQ(set_bits(dc, good), 0);
-    EXPECT_EQ(headless_presented().count, 0u);
+    EXPECT_EQ(headless_state().presented, 0u);
     EXPECT_EQ(GetDC(window), dc);
     EXPECT_EQ(set_bits(dc, good), 240);
 }
@@ -225,8 +225,7 @@ TEST_F(StandinPresent, ReleasedContextDrawsNothing) {
 // ---- Time ------------------------------------------------------------------------
 
 TEST(StandinTime, TickCountIsTheSeamsAndSleepWaitsAtLeastThatLong) {
-    headless_reset();
-    headless_set_ticks(0xFFFFFFF0u);
+    headless_reset({.ticks = 0xFFFFFFF0u});
     EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
     headless_reset();
     DWORD before = GetTickCount();

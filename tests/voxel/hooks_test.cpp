@@ -105,7 +105,7 @@ TEST_F(Hooks, DemomainWithRunFlagClearDrawsNothing) {
     for (std::uint16_t pixel : frame) {
         ASSERT_EQ(pixel, 0x1234);
     }
-    EXPECT_EQ(headless_presented().count, 0u);
+    EXPECT_EQ(headless_state().presented, 0u);
 }
 
 // The reference: the same scene's frames drawn in this thread.
@@ -118,7 +118,7 @@ std::vector<std::uint16_t> frames_at(std::initializer_list<float> times) {
 }
 
 std::size_t blits() {
-    return headless_presented().count;
+    return headless_state().presented;
 }
 
 LRESULT CALLBACK plain_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -154,8 +154,7 @@ TEST_F(Hooks, DemomainDrawsAtTheElapsedTimeAndPresentsEveryFrame) {
     const std::vector<std::uint16_t> expected = frames_at({0.0f, 700.0f});
     std::fill(screen, screen + 320 * 240, 0);
 
-    headless_reset();
-    headless_set_ticks(5000); // the loop's time origin
+    headless_reset({.ticks = 5000}); // the loop's time origin
     DemoStartTime = 4000;
     DemoHDC = open_window();
     ASSERT_NE(DemoHDC, nullptr);
@@ -173,7 +172,7 @@ TEST_F(Hooks, DemomainDrawsAtTheElapsedTimeAndPresentsEveryFrame) {
 
     EXPECT_TRUE(std::vector<std::uint16_t>(screen, screen + 320 * 240) == expected);
     // The newest frame presented is the last one drawn, unscaled at the top left.
-    const HeadlessPresent presented = headless_presented();
+    const HeadlessState presented = headless_state();
     EXPECT_TRUE(presented.frame == expected);
     EXPECT_EQ(presented.destination.width, 320);
     EXPECT_EQ(presented.destination.height, 240);
