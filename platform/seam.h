@@ -20,38 +20,31 @@ struct SeamEvent {
     std::int32_t width, height; // resize: the new client size
 };
 
-// Main thread, once, before any other seam call but seam_screen_size. Opens
-// a window with a width x height client area (the whole screen when
-// fullscreen), titled title, black until the first frame. False, with one
-// line on stderr saying why, when no window can be had.
+// Main thread, once, before any other call but seam_screen_size: a window
+// with a width x height client area (the whole screen when fullscreen),
+// black until the first frame. False, with one line on stderr saying why,
+// when no window can be had.
 bool seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool fullscreen);
-
-// Main thread, also before the window exists: the screen's size in pixels.
+// Main thread, also before the window: the screen's size in pixels.
 void seam_screen_size(std::int32_t* width, std::int32_t* height);
+// Main thread, after seam_open_window. A client area of width x height, or
+// the whole screen; a resize event follows when the size changes.
+void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen);
+void seam_set_title(const char* title);
 
-// Render thread (one thread at a time). Shows the frame scaled to the
+// Render thread (one thread at a time); nothing before the window. Copies the
+// frame, never waiting for the main thread, and shows it scaled to the
 // destination (nearest neighbour), clipped to the client area, the rest
-// black; the web canvas is the frame's size and shows it as it is. Copies
-// the frame and never waits for the main thread; nothing before the window.
+// black; the web canvas is the frame's size and shows it as it is.
 void seam_present(const std::uint16_t* frame, SeamRect destination);
 
 // Main thread. The next input event, waiting at most waitMs for one; false
 // when none came. While it waits the window stays alive (shown, redrawn).
 bool seam_next_event(SeamEvent* event, std::uint32_t waitMs);
 
-// Any thread. Milliseconds of a monotonic clock, wrapping at 2^32.
+// Any thread. A monotonic clock's milliseconds, wrapping at 2^32; a wait of
+// at least ms (on the main thread the window stays alive, no event taken);
+// the display's refresh rate in Hz, 60 when it cannot be known.
 std::uint32_t seam_ticks();
-
-// Any thread. Waits at least ms milliseconds; on the main thread the window
-// stays alive meanwhile, but no event is taken.
 void seam_sleep(std::uint32_t ms);
-
-// Main thread, after seam_open_window. A window with a width x height client
-// area, or the whole screen; a resize event follows when the size changes.
-void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen);
-
-// Main thread, after seam_open_window.
-void seam_set_title(const char* title);
-
-// Any thread. The display's refresh rate in Hz; 60 when it cannot be known.
 std::int32_t seam_refresh_rate();

@@ -1,8 +1,7 @@
 // The Win32 calls the demo makes, for Linux and the web: their types,
-// constants and declarations under their Win32 names, and nothing more. The
-// portable code includes platform/platform.h, which takes the real
-// <windows.h> on Windows instead; platform/standin/ provides these calls.
-//
+// constants and declarations under their Win32 names, and nothing more;
+// platform/standin/ provides them. The portable code includes
+// platform/platform.h, which takes the real <windows.h> on Windows instead.
 // WPARAM is unsigned and LPARAM signed 32-bit; code that also builds against
 // <windows.h> uses the type names only, never their sizes.
 #pragma once
@@ -11,6 +10,7 @@
 
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
+using INT = std::int32_t;
 using LONG = std::int32_t;
 using UINT = std::uint32_t;
 using BOOL = std::int32_t;
@@ -63,7 +63,7 @@ using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 struct WNDCLASSA {
     UINT style;
     WNDPROC lpfnWndProc;
-    std::int32_t cbClsExtra, cbWndExtra;
+    INT cbClsExtra, cbWndExtra;
     HINSTANCE hInstance;
     HICON hIcon;
     HCURSOR hCursor;
@@ -100,14 +100,14 @@ inline constexpr UINT WM_SYSKEYUP = 0x0105;
 inline constexpr UINT WM_SYSCHAR = 0x0106;
 inline constexpr UINT WM_APP = 0x8000; // the program's own messages from here on
 
-inline constexpr std::int32_t SM_CXSCREEN = 0;
-inline constexpr std::int32_t SM_CYSCREEN = 1;
-inline constexpr std::int32_t SM_CYCAPTION = 4;
-inline constexpr std::int32_t SM_CYBORDER = 6;
-inline constexpr std::int32_t SM_CXFRAME = 32;
-inline constexpr std::int32_t SM_CYFRAME = 33;
-inline constexpr std::int32_t GWL_STYLE = -16;
-inline constexpr std::int32_t GWL_EXSTYLE = -20;
+inline constexpr INT SM_CXSCREEN = 0;
+inline constexpr INT SM_CYSCREEN = 1;
+inline constexpr INT SM_CYCAPTION = 4;
+inline constexpr INT SM_CYBORDER = 6;
+inline constexpr INT SM_CXFRAME = 32;
+inline constexpr INT SM_CYFRAME = 33;
+inline constexpr INT GWL_STYLE = -16;
+inline constexpr INT GWL_EXSTYLE = -20;
 
 inline constexpr DWORD WS_POPUP = 0x80000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
@@ -118,8 +118,8 @@ inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr UINT CS_BYTEALIGNCLIENT = 0x1000;
-inline constexpr std::int32_t CW_USEDEFAULT = INT32_MIN;
-inline constexpr std::int32_t SW_SHOWDEFAULT = 10;
+inline constexpr INT CW_USEDEFAULT = INT32_MIN;
+inline constexpr INT SW_SHOWDEFAULT = 10;
 
 inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(-1);
 inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
@@ -127,12 +127,12 @@ inline constexpr UINT SWP_NOMOVE = 0x0002;
 inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
 inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 
-inline constexpr std::int32_t BLACK_BRUSH = 4;
+inline constexpr INT BLACK_BRUSH = 4;
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr DWORD BI_BITFIELDS = 3;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
-inline constexpr std::int32_t VREFRESH = 116; // GetDeviceCaps: Hz (0 or 1: the default)
+inline constexpr INT VREFRESH = 116; // GetDeviceCaps: Hz (0 or 1: the default)
 
 inline constexpr DWORD STILL_ACTIVE = 259;
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
@@ -146,7 +146,7 @@ inline constexpr UINT VK_RETURN = 0x0D;
 inline constexpr UINT VK_ESCAPE = 0x1B;
 inline constexpr UINT VK_F10 = 0x79;
 
-inline constexpr std::int32_t OF_READ = 0;
+inline constexpr INT OF_READ = 0;
 inline constexpr HFILE HFILE_ERROR = -1;
 
 // A resource named by number: the number travels in the pointer's value.
@@ -159,22 +159,21 @@ inline LPCSTR MAKEINTRESOURCEA(std::uintptr_t id) {
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
-HGDIOBJ GetStockObject(std::int32_t object);
-std::int32_t GetSystemMetrics(std::int32_t index);
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
-                     std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-BOOL ShowWindow(HWND window, std::int32_t showCommand);
+HGDIOBJ GetStockObject(INT object);
+INT GetSystemMetrics(INT index);
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, INT x, INT y,
+                     INT width, INT height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID param);
+BOOL ShowWindow(HWND window, INT showCommand);
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 // The style takes effect at the next SetWindowPos; returns the one before.
-LONG SetWindowLongA(HWND window, std::int32_t index, LONG value);
+LONG SetWindowLongA(HWND window, INT index, LONG value);
 // Outer size; a pop-up at the origin of the screen's size is full screen.
-BOOL SetWindowPos(HWND window, HWND insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
-                  std::int32_t height, UINT flags);
+BOOL SetWindowPos(HWND window, HWND insertAfter, INT x, INT y, INT width, INT height, UINT flags);
 BOOL SetWindowTextA(HWND window, LPCSTR text);
 HDC GetDC(HWND window);
-std::int32_t ReleaseDC(HWND window, HDC dc);
+INT ReleaseDC(HWND window, HDC dc);
 
 // Messages: main thread, but PostMessageA from any thread.
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
@@ -182,19 +181,17 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void PostQuitMessage(std::int32_t exitCode);
+void PostQuitMessage(INT exitCode);
 
 // Any thread: VREFRESH only.
-std::int32_t GetDeviceCaps(HDC dc, std::int32_t index);
+INT GetDeviceCaps(HDC dc, INT index);
 // The demo's frame: render thread.
-std::int32_t SetDIBitsToDevice(HDC dc, std::int32_t xDest, std::int32_t yDest, DWORD width,
-                               DWORD height, std::int32_t xSrc, std::int32_t ySrc, UINT startScan,
-                               UINT scanLines, const void* bits, const BITMAPINFO* info,
-                               UINT colorUse);
-std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
-                           std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
-                           std::int32_t srcWidth, std::int32_t srcHeight, const void* bits,
-                           const BITMAPINFO* info, UINT usage, DWORD rop);
+INT SetDIBitsToDevice(HDC dc, INT xDest, INT yDest, DWORD width, DWORD height, INT xSrc, INT ySrc,
+                      UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
+                      UINT colorUse);
+INT StretchDIBits(HDC dc, INT xDest, INT yDest, INT destWidth, INT destHeight, INT xSrc, INT ySrc,
+                  INT srcWidth, INT srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop);
 
 // Monotonic milliseconds that wrap at 2^32.
 DWORD GetTickCount();
@@ -212,10 +209,9 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL CloseHandle(HANDLE handle);
 
 // Read-only files. _lread reads until count bytes or the end of the file.
-HFILE _lopen(LPCSTR path, std::int32_t access);
+HFILE _lopen(LPCSTR path, INT access);
 UINT _lread(HFILE file, void* buffer, UINT count);
 HFILE _lclose(HFILE file);
 
 // The program's entry, the demo framework's; the stand-in's main() calls it.
-std::int32_t WINAPI WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine,
-                            std::int32_t showCommand);
+INT WINAPI WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, INT showCommand);

@@ -4,7 +4,7 @@
 // for events or sleeps. The render thread only copies its newest frame into a
 // hand-over buffer under a lock, so a frame on screen is always one whole
 // frame. SDL's quit (Ctrl-C, a termination signal) is a close event too.
-#include "platform/sdl/sdl_capture.h"
+#include "platform/seam.h"
 #include "platform/win32.h"
 
 #include <SDL.h>
@@ -76,31 +76,27 @@ static bool on_video_thread() {
     return videoThread.load() == std::this_thread::get_id();
 }
 
-static void take_newest_frame() {
-    std::lock_guard<std::mutex> guard(handoverLock);
-    if (handoverFresh) {
-        shown = handover;
-        shownDestination = handoverDestination;
-        handoverFresh = false;
-        dirty = true;
+// Draws the window again when it needs it or a new frame has come.
+static void show_newest() {
+    {
+        std::lock_guard<std::mutex> guard(handoverLock);
+        if (handoverFresh) {
+            shown = handover;
+            shownDestination = handoverDestination;
+            handoverFresh = false;
+            dirty = true;
+        }
     }
-}
-
-static void draw() {
+    if (window == nullptr || !std::exchange(dirty, false)) {
+        return;
+    }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (shownDestination.w > 0) {
         SDL_UpdateTexture(texture, nullptr, shown.data(), 320 * 2);
         SDL_RenderCopy(renderer, texture, nullptr, &shownDestination);
     }
-}
-
-static void show_newest() {
-    take_newest_frame();
-    if (window != nullptr && std::exchange(dirty, false)) {
-        draw();
-        SDL_RenderPresent(renderer);
-    }
+    SDL_RenderPresent(renderer);
 }
 
 bool seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool fullscreen) {
@@ -269,16 +265,4 @@ void seam_sleep(std::uint32_t ms) {
     } else {
         SDL_Delay(ms);
     }
-}
-
-bool sdl_capture(std::vector<std::uint32_t>* argb, int* width, int* height) {
-    if (!on_video_thread() || window == nullptr) {
-        return false;
-    }
-    take_newest_frame();
-    SDL_GetRendererOutputSize(renderer, width, height);
-    draw();
-    argb->assign(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height), 0);
-    return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb->data(),
-                                *width * 4) == 0;
 }

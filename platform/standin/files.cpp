@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-HFILE _lopen(LPCSTR path, std::int32_t /*access*/) {
+HFILE _lopen(LPCSTR path, INT /*access*/) {
     if (path == nullptr) {
         return HFILE_ERROR;
     }

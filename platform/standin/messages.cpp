@@ -16,7 +16,7 @@ std::mutex queueLock;       // guards the rest
 std::array<MSG, 256> queue; // oldest first
 std::size_t queued = 0;
 bool quitPending = false;
-std::int32_t quitCode = 0;
+INT quitCode = 0;
 
 } // namespace
 
@@ -67,7 +67,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-void PostQuitMessage(std::int32_t exitCode) {
+void PostQuitMessage(INT exitCode) {
     std::lock_guard<std::mutex> guard(queueLock);
     quitPending = true;
     quitCode = exitCode;

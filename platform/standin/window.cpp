@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr std::int32_t captionHeight = 19, borderWidth = 1, sizingFrame = 4, fixedFrame = 3;
-constexpr std::int32_t largestClient = 16384, frameWidth = 320, frameHeight = 240;
+constexpr INT captionHeight = 19, borderWidth = 1, sizingFrame = 4, fixedFrame = 3;
+constexpr INT largestClient = 16384, frameWidth = 320, frameHeight = 240;
 
 // Main thread only.
 WNDPROC classProcedure = nullptr; // null: no class yet
@@ -26,7 +26,7 @@ char windowToken, dcToken, blackBrush; // the handles are their addresses
 std::mutex windowLock;                 // guards window: the render thread reads it too
 struct {
     bool alive = false, dcTaken = false;
-    std::int32_t width = 0, height = 0; // the client area
+    INT width = 0, height = 0; // the client area
 } window;
 
 HWND const windowHandle = reinterpret_cast<HWND>(&windowToken);
@@ -53,49 +53,42 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
     return nullptr;
 }
 
-HGDIOBJ GetStockObject(std::int32_t) {
+HGDIOBJ GetStockObject(INT) {
     return reinterpret_cast<HGDIOBJ>(&blackBrush);
 }
 
-std::int32_t GetSystemMetrics(std::int32_t index) {
-    std::int32_t screen[2] = {0, 0};
-    switch (index) {
-    case SM_CXSCREEN:
-    case SM_CYSCREEN:
+INT GetSystemMetrics(INT index) {
+    if (index == SM_CXSCREEN || index == SM_CYSCREEN) {
+        INT screen[2] = {0, 0};
         seam_screen_size(&screen[0], &screen[1]);
         return screen[index];
-    case SM_CYCAPTION:
-        return captionHeight;
-    case SM_CYBORDER:
-        return borderWidth;
-    case SM_CXFRAME:
-    case SM_CYFRAME:
-        return sizingFrame;
-    default:
-        return 0;
     }
+    bool frame = index == SM_CXFRAME || index == SM_CYFRAME;
+    return index == SM_CYCAPTION  ? captionHeight
+           : index == SM_CYBORDER ? borderWidth
+           : frame                ? sizingFrame
+                                  : 0;
 }
 
 // The frame a style puts around the client area: a side at the left, right
 // and bottom, the caption and a side at the top.
 struct Frame {
-    std::int32_t side, top;
+    INT side, top;
 };
 static Frame frame_of(DWORD style) {
     if ((style & WS_POPUP) != 0) {
         return {0, 0};
     }
-    std::int32_t side = (style & WS_THICKFRAME) != 0 ? sizingFrame : fixedFrame;
+    INT side = (style & WS_THICKFRAME) != 0 ? sizingFrame : fixedFrame;
     return {side, captionHeight + side};
 }
 
 struct Client {
-    std::int32_t width, height;
+    INT width, height;
     bool fullscreen; // a pop-up at the origin of the screen's size
 };
-static Client client_of(DWORD style, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height) {
-    std::int32_t screenWidth = 0, screenHeight = 0;
+static Client client_of(DWORD style, INT x, INT y, INT width, INT height) {
+    INT screenWidth = 0, screenHeight = 0;
     seam_screen_size(&screenWidth, &screenHeight);
     if ((style & WS_POPUP) != 0 && x == 0 && y == 0 && width == screenWidth &&
         height == screenHeight) {
@@ -103,15 +96,14 @@ static Client client_of(DWORD style, std::int32_t x, std::int32_t y, std::int32_
     }
     Frame frame = frame_of(style);
     auto clamp = [](std::int64_t size) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(size, 1, largestClient));
+        return static_cast<INT>(std::clamp<std::int64_t>(size, 1, largestClient));
     };
     return {clamp(std::int64_t{width} - 2 * frame.side),
             clamp(std::int64_t{height} - frame.top - frame.side), false};
 }
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, std::int32_t x,
-                     std::int32_t y, std::int32_t width, std::int32_t height, HWND, HMENU,
-                     HINSTANCE, LPVOID) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, INT x, INT y, INT width,
+                     INT height, HWND, HMENU, HINSTANCE, LPVOID) {
     Client client = client_of(style, x, y, width, height);
     if (classProcedure == nullptr ||
         !seam_open_window(client.width, client.height, windowName, client.fullscreen)) {
@@ -133,13 +125,12 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD) {
 
 // The demo sets the style and the extended style; SetWindowPos reads only the
 // style, as topmost comes with the seam's full screen.
-LONG SetWindowLongA(HWND, std::int32_t index, LONG value) {
+LONG SetWindowLongA(HWND, INT index, LONG value) {
     DWORD& style = index == GWL_STYLE ? windowStyle : windowExStyle;
     return static_cast<LONG>(std::exchange(style, static_cast<DWORD>(value)));
 }
 
-BOOL SetWindowPos(HWND, HWND, std::int32_t x, std::int32_t y, std::int32_t width,
-                  std::int32_t height, UINT flags) {
+BOOL SetWindowPos(HWND, HWND, INT x, INT y, INT width, INT height, UINT flags) {
     bool keepPlace = (flags & SWP_NOMOVE) != 0;
     Client client = client_of(windowStyle, keepPlace ? -1 : x, keepPlace ? -1 : y, width, height);
     seam_set_window(client.width, client.height, client.fullscreen);
@@ -155,7 +146,7 @@ BOOL SetWindowTextA(HWND, LPCSTR text) {
 }
 
 // The seam's window shows from its opening.
-BOOL ShowWindow(HWND, std::int32_t) {
+BOOL ShowWindow(HWND, INT) {
     return FALSE;
 }
 
@@ -217,14 +208,14 @@ HDC GetDC(HWND handle) {
 }
 
 // The shutdown path may give back a null context, a second time.
-std::int32_t ReleaseDC(HWND, HDC dc) {
+INT ReleaseDC(HWND, HDC dc) {
     std::lock_guard<std::mutex> guard(windowLock);
     bool released = window.dcTaken && dc == dcHandle;
     window.dcTaken = window.dcTaken && !released;
     return released ? 1 : 0;
 }
 
-std::int32_t GetDeviceCaps(HDC, std::int32_t index) {
+INT GetDeviceCaps(HDC, INT index) {
     standin_checkpoint();
     return index == VREFRESH ? seam_refresh_rate() : 0;
 }
@@ -233,12 +224,10 @@ std::int32_t GetDeviceCaps(HDC, std::int32_t index) {
 // F800, 07E0, 001F), top-down, and the whole of it; the backend cuts it to
 // the client area. Under the lock, so that a context released on the main
 // thread draws nothing from that moment on.
-static std::int32_t present(HDC dc, const void* bits, const BITMAPINFO* info,
-                            SeamRect destination) {
+static INT present(HDC dc, const void* bits, const BITMAPINFO* info, SeamRect destination) {
     standin_checkpoint();
-    BITMAPINFOHEADER header;
+    const BITMAPINFOHEADER& header = info->bmiHeader;
     DWORD masks[3];
-    std::memcpy(&header, info, sizeof header);
     std::memcpy(masks, reinterpret_cast<const char*>(info) + sizeof header, sizeof masks);
     if (header.biWidth != frameWidth || header.biHeight != -frameHeight ||
         header.biBitCount != 16 || header.biCompression != BI_BITFIELDS || masks[0] != 0xF800 ||
@@ -253,15 +242,13 @@ static std::int32_t present(HDC dc, const void* bits, const BITMAPINFO* info,
     return frameHeight;
 }
 
-std::int32_t SetDIBitsToDevice(HDC dc, std::int32_t xDest, std::int32_t yDest, DWORD, DWORD,
-                               std::int32_t, std::int32_t, UINT, UINT, const void* bits,
-                               const BITMAPINFO* info, UINT) {
+INT SetDIBitsToDevice(HDC dc, INT xDest, INT yDest, DWORD, DWORD, INT, INT, UINT, UINT,
+                      const void* bits, const BITMAPINFO* info, UINT) {
     return present(dc, bits, info, SeamRect{xDest, yDest, frameWidth, frameHeight});
 }
 
-std::int32_t StretchDIBits(HDC dc, std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
-                           std::int32_t destHeight, std::int32_t, std::int32_t, std::int32_t,
-                           std::int32_t, const void* bits, const BITMAPINFO* info, UINT, DWORD) {
+INT StretchDIBits(HDC dc, INT xDest, INT yDest, INT destWidth, INT destHeight, INT, INT, INT, INT,
+                  const void* bits, const BITMAPINFO* info, UINT, DWORD) {
     return present(dc, bits, info, SeamRect{xDest, yDest, destWidth, destHeight});
 }
 

@@ -2,7 +2,7 @@
 // backend, under SDL's dummy video driver. Meant for ThreadSanitizer as much
 // as for its own check: every frame shown is one whole frame, never parts of
 // two, while the main thread sleeps and waits for events.
-#include "platform/sdl/sdl_capture.h"
+#include "tests/platform/sdl_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // lands in the client area (cut, stretched, placed), keys and system keys,
 // close requests and resizing. One window for the whole program, 314 x 233,
 // the fixed demo window's client area.
-#include "platform/sdl/sdl_capture.h"
+#include "tests/platform/sdl_capture.h"
 #include "platform/win32.h"
 
 #include <SDL.h>
