@@ -22,9 +22,11 @@ struct SeamEvent {
 
 // Main thread, once, before any other call but seam_screen_size: a window
 // with a width x height client area (the whole screen when fullscreen),
-// black until the first frame. False, with one line on stderr saying why,
-// when no window can be had.
-bool seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool fullscreen);
+// black until the first frame. Gives the display's refresh rate in Hz, 60
+// when it cannot be known; 0, with one line on stderr saying why, when no
+// window can be had.
+std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const char* title,
+                              bool fullscreen);
 // Main thread, also before the window: the screen's size in pixels.
 void seam_screen_size(std::int32_t* width, std::int32_t* height);
 // Main thread, after seam_open_window. A client area of width x height, or
@@ -43,8 +45,6 @@ void seam_present(const std::uint16_t* frame, SeamRect destination);
 bool seam_next_event(SeamEvent* event, std::uint32_t waitMs);
 
 // Any thread. A monotonic clock's milliseconds, wrapping at 2^32; a wait of
-// at least ms (on the main thread the window stays alive, no event taken);
-// the display's refresh rate in Hz, 60 when it cannot be known.
+// at least ms (on the main thread the window stays alive, no event taken).
 std::uint32_t seam_ticks();
 void seam_sleep(std::uint32_t ms);
-std::int32_t seam_refresh_rate();

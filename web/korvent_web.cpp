@@ -146,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE int korvent_start() {
     InitGraphic();
     Fenster_Modus = 0;
     makesintab();
-    window_open = seam_open_window(frame_width, frame_height, "Korvent Demo", false);
+    window_open = seam_open_window(frame_width, frame_height, "Korvent Demo", false) != 0;
     return window_open ? 1 : 0;
 }
 

@@ -39,10 +39,11 @@ HeadlessState headless_state() {
     return state;
 }
 
-bool seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool fullscreen) {
+std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const char* title,
+                              bool fullscreen) {
     std::lock_guard<std::mutex> guard(lock);
     if (setup.openFails) {
-        return false;
+        return 0;
     }
     state.open = true;
     state.width = width;
@@ -50,7 +51,7 @@ bool seam_open_window(std::int32_t width, std::int32_t height, const char* title
     state.fullscreen = fullscreen;
     std::strncpy(state.title, title, sizeof state.title - 1);
     state.frame.reserve(320 * 240); // later frames are copied in place
-    return true;
+    return 60;
 }
 
 void seam_screen_size(std::int32_t* width, std::int32_t* height) {
@@ -100,10 +101,6 @@ void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
 void seam_set_title(const char* title) {
     std::lock_guard<std::mutex> guard(lock);
     std::strncpy(state.title, title, sizeof state.title - 1);
-}
-
-std::int32_t seam_refresh_rate() {
-    return 60;
 }
 
 void seam_sleep(std::uint32_t ms) {

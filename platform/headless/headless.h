@@ -27,7 +27,7 @@ struct HeadlessState {
     std::vector<std::uint16_t> frame; // the newest frame, 320 x 240 (empty: none yet)
 };
 
-// No window, nothing presented, no events; a refresh rate of 60 Hz.
+// No window, nothing presented, no events; a window has a 60 Hz display.
 void headless_reset(const HeadlessSetup& setup = {});
 void headless_set_ticks(std::uint32_t ticks);     // while the program runs
 void headless_push_event(const SeamEvent& event); // seam_next_event gives them in order

@@ -24,8 +24,6 @@ namespace {
 using Frame = std::array<std::uint16_t, 320 * 240>;
 constexpr std::uint32_t presentStepMs = 5; // new frames shown at least this often
 
-enum class Video { untried, running, failed };
-Video video = Video::untried;               // main thread only
 std::atomic<std::thread::id> videoThread{}; // the main thread, once video runs
 
 SDL_Window* window = nullptr; // this and the rest up to handoverLock: main thread only
@@ -40,8 +38,6 @@ bool windowOpen = false, handoverFresh = false;
 Frame handover{};
 SDL_Rect handoverDestination{};
 
-std::atomic<std::int32_t> refreshRate{60}; // known once the window is open
-
 } // namespace
 
 static bool say_no_window(const char* why) {
@@ -52,24 +48,22 @@ static bool say_no_window(const char* why) {
 // Without a display SDL falls back to drivers that show nothing, where the
 // demo would fly unseen for ever; they count only when asked for by name.
 static bool start_video() {
-    if (video != Video::untried) {
-        return video == Video::running;
-    }
-    video = Video::failed;
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        return say_no_window(SDL_GetError());
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-        return say_no_window("no display (SDL has only a video driver that shows nothing)");
-    }
-    videoThread = std::this_thread::get_id();
-    video = Video::running;
-    return true;
+    static const bool running = [] {
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            return say_no_window(SDL_GetError());
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+            SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+            return say_no_window("no display (SDL has only a video driver that shows nothing)");
+        }
+        videoThread = std::this_thread::get_id();
+        return true;
+    }();
+    return running;
 }
 
 static bool on_video_thread() {
@@ -99,9 +93,10 @@ static void show_newest() {
     SDL_RenderPresent(renderer);
 }
 
-bool seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool fullscreen) {
+std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const char* title,
+                              bool fullscreen) {
     if (!start_video()) {
-        return false;
+        return 0;
     }
     // Hidden until the renderer is made, which may replace the window.
     Uint32 flags = SDL_WINDOW_HIDDEN |
@@ -120,16 +115,14 @@ bool seam_open_window(std::int32_t width, std::int32_t height, const char* title
         return say_no_window(SDL_GetError());
     }
     SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window), 0), &mode) == 0 &&
-        mode.refresh_rate > 0) {
-        refreshRate = mode.refresh_rate;
-    }
+    bool known =
+        SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window), 0), &mode) == 0;
     SDL_ShowWindow(window);
     dirty = true; // black until the first frame
     show_newest();
     std::lock_guard<std::mutex> guard(handoverLock);
     windowOpen = true;
-    return true;
+    return known && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
 }
 
 void seam_screen_size(std::int32_t* width, std::int32_t* height) {
@@ -166,10 +159,6 @@ void seam_set_title(const char* title) {
     if (window != nullptr) {
         SDL_SetWindowTitle(window, title);
     }
-}
-
-std::int32_t seam_refresh_rate() {
-    return refreshRate;
 }
 
 void seam_present(const std::uint16_t* frame, SeamRect destination) {

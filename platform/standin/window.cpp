@@ -27,6 +27,7 @@ std::mutex windowLock;                 // guards window: the render thread reads
 struct {
     bool alive = false, dcTaken = false;
     INT width = 0, height = 0; // the client area
+    INT refreshRate = 60;      // the display's, in Hz
 } window;
 
 HWND const windowHandle = reinterpret_cast<HWND>(&windowToken);
@@ -105,14 +106,16 @@ static Client client_of(DWORD style, INT x, INT y, INT width, INT height) {
 HWND CreateWindowExA(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, INT x, INT y, INT width,
                      INT height, HWND, HMENU, HINSTANCE, LPVOID) {
     Client client = client_of(style, x, y, width, height);
-    if (classProcedure == nullptr ||
-        !seam_open_window(client.width, client.height, windowName, client.fullscreen)) {
+    INT hz = classProcedure == nullptr
+                 ? 0
+                 : seam_open_window(client.width, client.height, windowName, client.fullscreen);
+    if (hz == 0) {
         return nullptr;
     }
     windowStyle = style;
     windowExStyle = exStyle;
     std::lock_guard<std::mutex> guard(windowLock);
-    window = {true, false, client.width, client.height};
+    window = {true, false, client.width, client.height, hz};
     return windowHandle;
 }
 
@@ -217,7 +220,8 @@ INT ReleaseDC(HWND, HDC dc) {
 
 INT GetDeviceCaps(HDC, INT index) {
     standin_checkpoint();
-    return index == VREFRESH ? seam_refresh_rate() : 0;
+    std::lock_guard<std::mutex> guard(windowLock);
+    return index == VREFRESH ? window.refreshRate : 0;
 }
 
 // Only the demo's picture is shown: 320 x 240 RGB565 (BI_BITFIELDS masks

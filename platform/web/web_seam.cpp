@@ -82,16 +82,17 @@ static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* key, void*) {
     return EM_FALSE;
 }
 
-bool seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool) {
-    // Full screen needs a click on the page; the page's button asks for it.
+// Full screen needs a click on the page; the page's button asks for it. The
+// page runs on the browser's animation frames, in step with the display.
+std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool) {
     if (width != 320 || height != 240 || web_canvas_open(width, height, title) == 0) {
         emscripten_log(EM_LOG_WARN, "no window: no canvas of the frame's size on a page");
-        return false;
+        return 0;
     }
     canvas_open = true;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
-    return true;
+    return 60;
 }
 
 void seam_screen_size(std::int32_t* width, std::int32_t* height) {
@@ -102,11 +103,6 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
 // keeps its title.
 void seam_set_window(std::int32_t, std::int32_t, bool) {}
 void seam_set_title(const char*) {}
-
-// The page runs on the browser's animation frames, in step with the display.
-std::int32_t seam_refresh_rate() {
-    return 60;
-}
 
 // Each channel widened to 8 bits by repeating its top bits, so white stays
 // 255; opaque. ImageData is bytes R, G, B, A; wasm is little-endian.

@@ -19,7 +19,7 @@ constexpr std::uint16_t colours[] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
 
 TEST(SdlHandover, FramesShownAreWholeWhileTheMainThreadSleepsAndWaits) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ASSERT_TRUE(seam_open_window(320, 240, "Hand-over", false));
+    ASSERT_GT(seam_open_window(320, 240, "Hand-over", false), 0);
     std::atomic<bool> stop{false};
     std::atomic<long> frames{0};
     // Uniform frames back to back, each in the next colour, as the demo's

@@ -2,8 +2,8 @@
 // lands in the client area (cut, stretched, placed), keys and system keys,
 // close requests and resizing. One window for the whole program, 314 x 233,
 // the fixed demo window's client area.
-#include "tests/platform/sdl_capture.h"
 #include "platform/win32.h"
+#include "tests/platform/sdl_capture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ class SdlSeam : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        opened = seam_open_window(clientWidth, clientHeight, "Korvent Demo", false);
+        opened = seam_open_window(clientWidth, clientHeight, "Korvent Demo", false) > 0;
     }
     void SetUp() override { ASSERT_TRUE(opened); }
 
