@@ -5,7 +5,7 @@
 #include "bmpload/bmpload.h"
 
 #include "demosys/demosys.h"
-#include "platform/platform.h"
+#include "platform/win32.h"
 
 #include <cstdio>
 #include <cstdlib>

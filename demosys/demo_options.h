@@ -14,7 +14,7 @@
 #pragma once
 
 #include "demosys/options.h"
-#include "platform/platform.h"
+#include "platform/win32.h"
 
 #include <atomic>
 #include <cstdint>

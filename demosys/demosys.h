@@ -18,7 +18,7 @@
 // what the shutdown path releases after ending the render thread.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/win32.h"
 
 #include <atomic>
 #include <cstdint>

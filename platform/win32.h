@@ -1,10 +1,15 @@
-// The Win32 calls the demo makes, for Linux and the web: their types,
-// constants and declarations under their Win32 names, and nothing more;
-// platform/standin/ provides them. The portable code includes
-// platform/platform.h, which takes the real <windows.h> on Windows instead.
+// The one platform header of the portable code: the Win32 calls the demo
+// makes. Windows has the real thing (<process.h> brings _beginthreadex);
+// elsewhere their types, constants and declarations are here under their
+// Win32 names, and nothing more, and platform/standin/ provides them.
 // WPARAM is unsigned and LPARAM signed 32-bit; code that also builds against
 // <windows.h> uses the type names only, never their sizes.
 #pragma once
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 
 #include <cstdint>
 
@@ -215,3 +220,5 @@ HFILE _lclose(HFILE file);
 
 // The program's entry, the demo framework's; the stand-in's main() calls it.
 INT WINAPI WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, INT showCommand);
+
+#endif

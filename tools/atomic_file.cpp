@@ -22,7 +22,7 @@ static std::atomic<unsigned> temporary_count{0};
 // byte into two), handles not inherited unless asked for, no file size
 // signal, mkdir without a mode, and a rename that replaces an existing file
 // only when told to.
-#include "platform/platform.h"
+#include "platform/win32.h"
 
 static constexpr int new_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
 static constexpr const char* separators = "/\\";

@@ -4,7 +4,7 @@
 // go to the console of the program that started it, when there is one. A
 // program started by a double click has none and stays silent; one whose
 // standard error was redirected keeps that.
-#include "platform/platform.h"
+#include "platform/win32.h"
 
 #include <cstdio>
 

@@ -237,10 +237,6 @@ static bool wait_showing(std::uint32_t ms, SeamEvent* event) {
 }
 
 bool seam_next_event(SeamEvent* event, std::uint32_t waitMs) {
-    if (!on_video_thread()) {
-        SDL_Delay(waitMs);
-        return false;
-    }
     return wait_showing(waitMs, event);
 }
 

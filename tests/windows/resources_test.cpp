@@ -1,7 +1,7 @@
 // korvent.exe's resources: the window class loads icon 101 and cursor 102
 // from the program's own module; both must be there and load as what they
 // are.
-#include "platform/platform.h"
+#include "platform/win32.h"
 
 #include <gtest/gtest.h>
 
