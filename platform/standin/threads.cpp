@@ -35,10 +35,6 @@ std::mutex recordsLock;
 auto& records = *new std::forward_list<ThreadRecord>; // guarded by recordsLock
 thread_local ThreadRecord* currentThread = nullptr;
 
-ThreadRecord* record_of(HANDLE thread) {
-    return reinterpret_cast<ThreadRecord*>(thread);
-}
-
 } // namespace
 
 // The first way out counts: ending on its own, or parking when stopped.
@@ -92,16 +88,17 @@ void _endthreadex(UINT exitCode) {
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
-    if (thread == nullptr) {
+    auto* record = reinterpret_cast<ThreadRecord*>(thread);
+    if (record == nullptr) {
         return FALSE;
     }
-    std::lock_guard<std::mutex> guard(record_of(thread)->lock);
-    *exitCode = record_of(thread)->exitCode;
+    std::lock_guard<std::mutex> guard(record->lock);
+    *exitCode = record->exitCode;
     return TRUE;
 }
 
 BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
-    ThreadRecord* record = record_of(thread);
+    auto* record = reinterpret_cast<ThreadRecord*>(thread);
     if (record == nullptr) {
         return FALSE;
     }
@@ -126,7 +123,7 @@ void standin_checkpoint() {
 
 // INFINITE is 49 days of milliseconds: long enough.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    ThreadRecord* record = record_of(handle);
+    auto* record = reinterpret_cast<ThreadRecord*>(handle);
     if (record == nullptr) {
         return WAIT_FAILED;
     }

@@ -73,15 +73,12 @@ INT GetSystemMetrics(INT index) {
 
 // The frame a style puts around the client area: a side at the left, right
 // and bottom, the caption and a side at the top.
-struct Frame {
-    INT side, top;
-};
-static Frame frame_of(DWORD style) {
-    if ((style & WS_POPUP) != 0) {
-        return {0, 0};
-    }
-    INT side = (style & WS_THICKFRAME) != 0 ? sizingFrame : fixedFrame;
-    return {side, captionHeight + side};
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD) {
+    bool popup = (style & WS_POPUP) != 0;
+    INT side = popup ? 0 : (style & WS_THICKFRAME) != 0 ? sizingFrame : fixedFrame;
+    INT top = popup ? 0 : captionHeight + side;
+    *rect = RECT{rect->left - side, rect->top - top, rect->right + side, rect->bottom + side};
+    return TRUE;
 }
 
 struct Client {
@@ -95,12 +92,13 @@ static Client client_of(DWORD style, INT x, INT y, INT width, INT height) {
         height == screenHeight) {
         return {screenWidth, screenHeight, true};
     }
-    Frame frame = frame_of(style);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
     auto clamp = [](std::int64_t size) {
         return static_cast<INT>(std::clamp<std::int64_t>(size, 1, largestClient));
     };
-    return {clamp(std::int64_t{width} - 2 * frame.side),
-            clamp(std::int64_t{height} - frame.top - frame.side), false};
+    return {clamp(std::int64_t{width} - (frame.right - frame.left)),
+            clamp(std::int64_t{height} - (frame.bottom - frame.top)), false};
 }
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, INT x, INT y, INT width,
@@ -117,13 +115,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, INT 
     std::lock_guard<std::mutex> guard(windowLock);
     window = {true, false, client.width, client.height, hz};
     return windowHandle;
-}
-
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD) {
-    Frame frame = frame_of(style);
-    *rect = RECT{rect->left - frame.side, rect->top - frame.top, rect->right + frame.side,
-                 rect->bottom + frame.side};
-    return TRUE;
 }
 
 // The demo sets the style and the extended style; SetWindowPos reads only the

@@ -22,12 +22,6 @@ static constexpr std::uint32_t queue_capacity = 64;
 static SeamEvent queue[queue_capacity];
 static std::uint32_t queue_head = 0, queue_count = 0;
 
-static void queue_push(const SeamEvent& event) {
-    if (queue_count < queue_capacity) {
-        queue[(queue_head + queue_count++) % queue_capacity] = event;
-    }
-}
-
 // clang-format off
 // The page names its canvas Module.korventCanvas before the window is opened;
 // without one (Node, a page without a canvas) there is no window.
@@ -76,9 +70,12 @@ EM_JS(void, web_screen_size, (std::int32_t* width, std::int32_t* height), {
 // digits, Space, Escape, the arrows and the function keys. F10 (121) or a key
 // held with Alt is a system key. EM_FALSE: the browser's shortcuts still work.
 static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* key, void*) {
-    queue_push({type == EMSCRIPTEN_EVENT_KEYDOWN ? SeamEventKind::key_down : SeamEventKind::key_up,
-                static_cast<std::uint32_t>(key->keyCode), key->altKey != 0 || key->keyCode == 121,
-                0, 0});
+    bool down = type == EMSCRIPTEN_EVENT_KEYDOWN, system = key->altKey != 0 || key->keyCode == 121;
+    if (queue_count < queue_capacity) {
+        queue[(queue_head + queue_count++) % queue_capacity] = {
+            down ? SeamEventKind::key_down : SeamEventKind::key_up,
+            static_cast<std::uint32_t>(key->keyCode), system, 0, 0};
+    }
     return EM_FALSE;
 }
 
