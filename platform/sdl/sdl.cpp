@@ -66,10 +66,6 @@ static bool start_video() {
     return running;
 }
 
-static bool on_video_thread() {
-    return videoThread.load() == std::this_thread::get_id();
-}
-
 // Draws the window again when it needs it or a new frame has come.
 static void show_newest() {
     {
@@ -245,7 +241,7 @@ std::uint32_t seam_ticks() {
 }
 
 void seam_sleep(std::uint32_t ms) {
-    if (on_video_thread()) {
+    if (videoThread.load() == std::this_thread::get_id()) {
         wait_showing(ms, nullptr);
     } else {
         SDL_Delay(ms);

@@ -1,5 +1,6 @@
-// The window class, the one window, its input, device context and bitmap
-// output, the system metrics and the clock, over the seam.
+// The window class, the one window, the message queue and the input, the
+// device context and bitmap output, the system metrics and the clock, over
+// the seam.
 //
 // One class and one window, as the demo uses them; a new window takes the
 // place of the one before. Outer sizes become client sizes as on Windows: an
@@ -9,6 +10,7 @@
 #include "platform/standin/standin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -29,6 +31,17 @@ struct {
     INT width = 0, height = 0; // the client area
     INT refreshRate = 60;      // the display's, in Hz
 } window;
+
+// The main thread's message queue, fed by PostMessageA (any thread) and the
+// seam's input. GetMessageA gives posted messages first, then the quit
+// request, then input, waiting for it in short steps so that a post from
+// another thread is taken soon after.
+constexpr std::uint32_t eventWaitMs = 10;
+std::mutex queueLock;       // guards the rest
+std::array<MSG, 256> queue; // oldest first
+std::size_t queued = 0;
+bool quitPending = false;
+INT quitCode = 0;
 
 HWND const windowHandle = reinterpret_cast<HWND>(&windowToken);
 HDC const dcHandle = reinterpret_cast<HDC>(&dcToken);
@@ -156,7 +169,7 @@ BOOL GetClientRect(HWND handle, RECT* rect) {
 
 // As on Windows: a system key (F10, or held with Alt) is WM_SYSKEYDOWN /
 // WM_SYSKEYUP. lParam: repeat count 1; bit 29: Alt held; bits 30, 31: let go.
-void standin_input(const SeamEvent& event) {
+static void queue_input(const SeamEvent& event) {
     bool down = event.kind == SeamEventKind::key_down;
     UINT message =
         event.system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
@@ -193,6 +206,59 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
         window.dcTaken = false;
     }
     return 0;
+}
+
+// The oldest message, else the quit request.
+static bool take_message(MSG* msg) {
+    std::lock_guard<std::mutex> guard(queueLock);
+    if (queued > 0) {
+        *msg = queue[0];
+        std::copy(queue.begin() + 1, queue.begin() + static_cast<std::ptrdiff_t>(queued--),
+                  queue.begin());
+        return true;
+    }
+    if (quitPending) {
+        quitPending = false;
+        *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0, seam_ticks(), POINT{0, 0}};
+        return true;
+    }
+    return false;
+}
+
+// The demo takes every message: no window or message filters.
+BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
+    for (;;) {
+        if (take_message(msg)) {
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
+        SeamEvent event{};
+        if (seam_next_event(&event, eventWaitMs)) {
+            queue_input(event);
+        }
+    }
+}
+
+// No character messages are made; the result says whether msg was a key.
+BOOL TranslateMessage(const MSG* msg) {
+    UINT m = msg->message;
+    return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
+}
+
+// Any thread.
+BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    standin_checkpoint();
+    std::lock_guard<std::mutex> guard(queueLock);
+    if (queued == queue.size()) {
+        return FALSE;
+    }
+    queue[queued++] = MSG{handle, message, wParam, lParam, seam_ticks(), POINT{0, 0}};
+    return TRUE;
+}
+
+void PostQuitMessage(INT exitCode) {
+    std::lock_guard<std::mutex> guard(queueLock);
+    quitPending = true;
+    quitCode = exitCode;
 }
 
 HDC GetDC(HWND handle) {
