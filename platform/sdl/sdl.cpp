@@ -134,21 +134,18 @@ void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
     if (window == nullptr) {
         return;
     }
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height};
     if (fullscreen) {
-        SDL_Rect bounds{};
-        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds);
-        SDL_SetWindowBordered(window, SDL_FALSE);
-        SDL_SetWindowAlwaysOnTop(window, SDL_TRUE);
-        SDL_SetWindowPosition(window, bounds.x, bounds.y);
-        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &place);
     } else {
         SDL_SetWindowFullscreen(window, 0); // opened full screen
-        SDL_SetWindowAlwaysOnTop(window, SDL_FALSE);
-        SDL_SetWindowBordered(window, SDL_TRUE);
-        SDL_SetWindowSize(window, width, height);
-        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    dirty = true; // black around the frame at its new place
+    SDL_SetWindowBordered(window, fullscreen ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(window, fullscreen ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowPosition(window, place.x, place.y); // full screen: before the size
+    SDL_SetWindowSize(window, place.w, place.h);
+    SDL_SetWindowPosition(window, place.x, place.y); // centred: after it
+    dirty = true;                                    // black around the frame at its new place
 }
 
 void seam_set_title(const char* title) {
