@@ -182,7 +182,7 @@ class Desktop : public ::testing::Test {
         press("space");
         std::optional<int> code = e2e::wait_exit(demo, 1500);
         ASSERT_TRUE(code.has_value()) << "still running after the key press";
-        EXPECT_EQ(*code, 0);
+        EXPECT_EQ(*code, 0) << e2e::read_file(output);
         demo = -1;
     }
 

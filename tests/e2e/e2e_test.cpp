@@ -119,7 +119,7 @@ class EndToEnd : public ::testing::Test {
         std::optional<int> code = e2e::wait_exit(demo, 1000);
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
         ASSERT_TRUE(code.has_value()) << "still running a second after the key press";
-        EXPECT_EQ(*code, 0);
+        EXPECT_EQ(*code, 0) << e2e::read_file(output);
         EXPECT_LE(took.count(), 1000);
         demo = -1;
     }
@@ -173,7 +173,7 @@ TEST_F(EndToEnd, CloseRequestEndsWithCodeZero) {
     e2e::request_close(x, window);
     std::optional<int> code = e2e::wait_exit(demo, 2000);
     ASSERT_TRUE(code.has_value()) << "still running after the close request";
-    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(*code, 0) << e2e::read_file(output);
     demo = -1;
 }
 

@@ -160,7 +160,7 @@ TEST_F(FreeFlightEndToEnd, HeldKeysFlyItEscapeEndsItAndTheRecordingReplays) {
     const auto escaped = Clock::now();
     const std::optional<int> code = e2e::wait_exit(demo, 3000);
     ASSERT_TRUE(code.has_value()) << "still running after Escape";
-    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(*code, 0) << e2e::read_file(output);
     demo = -1;
     const std::string said = e2e::read_file(output);
     EXPECT_EQ(said.find("Page Up / R"), said.rfind("Page Up / R")) << said;
@@ -245,7 +245,7 @@ TEST_F(FreeFlightEndToEnd, HeldKeysFlyItEscapeEndsItAndTheRecordingReplays) {
     xdotool({"key", "space"});
     const std::optional<int> replayed = e2e::wait_exit(demo, 2000);
     ASSERT_TRUE(replayed.has_value()) << "the replay did not end on a key";
-    EXPECT_EQ(*replayed, 0);
+    EXPECT_EQ(*replayed, 0) << e2e::read_file(output);
     demo = -1;
 }
 
