@@ -37,6 +37,6 @@ export KORVENT_SCRATCH="$scratch"
 status=0
 for t in module_test.js page_test.js; do
     echo "== web: $t"
-    node --test-reporter=spec "$root/tests/web/$t" || status=1
+    node --test-reporter=tap "$root/tests/web/$t" || status=1
 done
 exit $status
