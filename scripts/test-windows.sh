@@ -14,30 +14,9 @@ cd "$root"
 echo "== Windows: MinGW-w64 build, its tests under Wine"
 "$root/scripts/install-deps.sh" --windows || exit 1
 
-# The same prefix and settings as the windows presets.
-export WINEPREFIX="$root/build/windows-wine"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# Wine's console programs need no display; the e2e tests bring their own.
-unset DISPLAY WAYLAND_DISPLAY
-
+# shellcheck source=scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
 jobs="${KORVENT_JOBS:-4}"
-
-start_wine() {
-    mkdir -p "$WINEPREFIX"
-    # Wine's services outlive these commands: not on our output, which may
-    # be a pipe that they would hold open.
-    wineserver -p
-    wineboot -i >/dev/null 2>&1
-    # The services start in the background; a program that must end on its
-    # own would otherwise wait for them.
-    wine cmd /c exit >/dev/null 2>&1
-    sleep 2
-}
-
-stop_wine() {
-    wineserver -k 2>/dev/null || true
-}
 trap stop_wine EXIT
 
 start_wine || { echo "Wine could not prepare its prefix $WINEPREFIX" >&2; exit 1; }
