@@ -50,17 +50,12 @@ struct RECT {
     LONG left, top, right, bottom;
 };
 
-struct POINT {
-    LONG x, y;
-};
-
+// The fields the demo reads; Windows has a time and a cursor position too.
 struct MSG {
     HWND hwnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    DWORD time;
-    POINT pt;
 };
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);

@@ -28,10 +28,9 @@ std::atomic<std::thread::id> videoThread{}; // the main thread, once video runs
 
 SDL_Window* window = nullptr; // this and the rest up to handoverLock: main thread only
 SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
-Frame shown{};
-SDL_Rect shownDestination{}; // empty: no frame yet
-bool dirty = false;          // the window needs drawing again
+SDL_Texture* texture = nullptr; // holds the frame shown
+SDL_Rect shownDestination{};    // empty: no frame yet
+bool dirty = false;             // the window needs drawing again
 
 std::mutex handoverLock; // guards the hand-over
 bool windowOpen = false, handoverFresh = false;
@@ -71,7 +70,7 @@ static void show_newest() {
     {
         std::lock_guard<std::mutex> guard(handoverLock);
         if (handoverFresh) {
-            shown = handover;
+            SDL_UpdateTexture(texture, nullptr, handover.data(), 320 * 2);
             shownDestination = handoverDestination;
             handoverFresh = false;
             dirty = true;
@@ -83,7 +82,6 @@ static void show_newest() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (shownDestination.w > 0) {
-        SDL_UpdateTexture(texture, nullptr, shown.data(), 320 * 2);
         SDL_RenderCopy(renderer, texture, nullptr, &shownDestination);
     }
     SDL_RenderPresent(renderer);
@@ -95,10 +93,8 @@ std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const cha
         return 0;
     }
     // Hidden until the renderer is made, which may replace the window.
-    Uint32 flags = SDL_WINDOW_HIDDEN |
-                   (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP : 0);
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                              height, flags);
+                              height, SDL_WINDOW_HIDDEN);
     renderer =
         window == nullptr ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (window != nullptr && renderer == nullptr) {
@@ -109,6 +105,9 @@ std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const cha
                                                       SDL_TEXTUREACCESS_STREAMING, 320, 240);
     if (texture == nullptr) {
         return say_no_window(SDL_GetError());
+    }
+    if (fullscreen) {
+        seam_set_window(width, height, true);
     }
     SDL_DisplayMode mode{};
     bool known =
@@ -137,8 +136,6 @@ void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen) {
     SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height};
     if (fullscreen) {
         SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &place);
-    } else {
-        SDL_SetWindowFullscreen(window, 0); // opened full screen
     }
     SDL_SetWindowBordered(window, fullscreen ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowAlwaysOnTop(window, fullscreen ? SDL_TRUE : SDL_FALSE);

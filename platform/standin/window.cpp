@@ -25,7 +25,9 @@ WNDPROC classProcedure = nullptr; // null: no class yet
 DWORD windowStyle = 0, windowExStyle = 0;
 
 char windowToken, dcToken, blackBrush; // the handles are their addresses
-std::mutex windowLock;                 // guards window: the render thread reads it too
+// Guards window and the message queue: the render thread reads the one and
+// posts to the other.
+std::mutex lock;
 struct {
     bool alive = false, dcTaken = false;
     INT width = 0, height = 0; // the client area
@@ -37,7 +39,6 @@ struct {
 // request, then input, waiting for it in short steps so that a post from
 // another thread is taken soon after.
 constexpr std::uint32_t eventWaitMs = 10;
-std::mutex queueLock;       // guards the rest
 std::array<MSG, 256> queue; // oldest first
 std::size_t queued = 0;
 bool quitPending = false;
@@ -48,8 +49,17 @@ HDC const dcHandle = reinterpret_cast<HDC>(&dcToken);
 
 // The procedure of the live window, null for any other handle.
 WNDPROC procedure_of(HWND handle) {
-    std::lock_guard<std::mutex> guard(windowLock);
+    std::lock_guard<std::mutex> guard(lock);
     return window.alive && handle == windowHandle ? classProcedure : nullptr;
+}
+
+// Under the lock.
+bool post_locked(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (queued == queue.size()) {
+        return false;
+    }
+    queue[queued++] = MSG{handle, message, wParam, lParam};
+    return true;
 }
 
 } // namespace
@@ -125,7 +135,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, INT 
     }
     windowStyle = style;
     windowExStyle = exStyle;
-    std::lock_guard<std::mutex> guard(windowLock);
+    std::lock_guard<std::mutex> guard(lock);
     window = {true, false, client.width, client.height, hz};
     return windowHandle;
 }
@@ -141,7 +151,7 @@ BOOL SetWindowPos(HWND, HWND, INT x, INT y, INT width, INT height, UINT flags) {
     bool keepPlace = (flags & SWP_NOMOVE) != 0;
     Client client = client_of(windowStyle, keepPlace ? -1 : x, keepPlace ? -1 : y, width, height);
     seam_set_window(client.width, client.height, client.fullscreen);
-    std::lock_guard<std::mutex> guard(windowLock);
+    std::lock_guard<std::mutex> guard(lock);
     window.width = client.width;
     window.height = client.height;
     return TRUE;
@@ -159,7 +169,7 @@ BOOL ShowWindow(HWND, INT) {
 
 BOOL GetClientRect(HWND handle, RECT* rect) {
     standin_checkpoint();
-    std::lock_guard<std::mutex> guard(windowLock);
+    std::lock_guard<std::mutex> guard(lock);
     if (!window.alive || handle != windowHandle) {
         return FALSE;
     }
@@ -175,7 +185,7 @@ static void queue_input(const SeamEvent& event) {
         event.system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     std::uint32_t bits =
         1 | (event.system && event.key != VK_F10 ? 1u << 29 : 0) | (down ? 0 : 3u << 30);
-    std::lock_guard<std::mutex> guard(windowLock);
+    std::lock_guard<std::mutex> guard(lock);
     if (!window.alive) {
         return;
     }
@@ -183,9 +193,9 @@ static void queue_input(const SeamEvent& event) {
         window.width = event.width;
         window.height = event.height;
     } else if (event.kind == SeamEventKind::close) {
-        PostMessageA(windowHandle, WM_CLOSE, 0, 0);
+        post_locked(windowHandle, WM_CLOSE, 0, 0);
     } else {
-        PostMessageA(windowHandle, message, event.key, static_cast<LPARAM>(bits));
+        post_locked(windowHandle, message, event.key, static_cast<LPARAM>(bits));
     }
 }
 
@@ -201,7 +211,7 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
     WNDPROC procedure = message == WM_CLOSE ? procedure_of(handle) : nullptr;
     if (procedure != nullptr) {
         procedure(handle, WM_DESTROY, 0, 0);
-        std::lock_guard<std::mutex> guard(windowLock);
+        std::lock_guard<std::mutex> guard(lock);
         window.alive = false;
         window.dcTaken = false;
     }
@@ -210,7 +220,7 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
 
 // The oldest message, else the quit request.
 static bool take_message(MSG* msg) {
-    std::lock_guard<std::mutex> guard(queueLock);
+    std::lock_guard<std::mutex> guard(lock);
     if (queued > 0) {
         *msg = queue[0];
         std::copy(queue.begin() + 1, queue.begin() + static_cast<std::ptrdiff_t>(queued--),
@@ -219,7 +229,7 @@ static bool take_message(MSG* msg) {
     }
     if (quitPending) {
         quitPending = false;
-        *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0, seam_ticks(), POINT{0, 0}};
+        *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0};
         return true;
     }
     return false;
@@ -247,29 +257,25 @@ BOOL TranslateMessage(const MSG* msg) {
 // Any thread.
 BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     standin_checkpoint();
-    std::lock_guard<std::mutex> guard(queueLock);
-    if (queued == queue.size()) {
-        return FALSE;
-    }
-    queue[queued++] = MSG{handle, message, wParam, lParam, seam_ticks(), POINT{0, 0}};
-    return TRUE;
+    std::lock_guard<std::mutex> guard(lock);
+    return post_locked(handle, message, wParam, lParam) ? TRUE : FALSE;
 }
 
 void PostQuitMessage(INT exitCode) {
-    std::lock_guard<std::mutex> guard(queueLock);
+    std::lock_guard<std::mutex> guard(lock);
     quitPending = true;
     quitCode = exitCode;
 }
 
 HDC GetDC(HWND handle) {
-    std::lock_guard<std::mutex> guard(windowLock);
+    std::lock_guard<std::mutex> guard(lock);
     window.dcTaken = window.dcTaken || (window.alive && handle == windowHandle);
     return window.dcTaken ? dcHandle : nullptr;
 }
 
 // The shutdown path may give back a null context, a second time.
 INT ReleaseDC(HWND, HDC dc) {
-    std::lock_guard<std::mutex> guard(windowLock);
+    std::lock_guard<std::mutex> guard(lock);
     bool released = window.dcTaken && dc == dcHandle;
     window.dcTaken = window.dcTaken && !released;
     return released ? 1 : 0;
@@ -277,7 +283,7 @@ INT ReleaseDC(HWND, HDC dc) {
 
 INT GetDeviceCaps(HDC, INT index) {
     standin_checkpoint();
-    std::lock_guard<std::mutex> guard(windowLock);
+    std::lock_guard<std::mutex> guard(lock);
     return index == VREFRESH ? window.refreshRate : 0;
 }
 
@@ -295,7 +301,7 @@ static INT present(HDC dc, const void* bits, const BITMAPINFO* info, SeamRect de
         masks[1] != 0x07E0 || masks[2] != 0x001F) {
         return 0;
     }
-    std::lock_guard<std::mutex> guard(windowLock);
+    std::lock_guard<std::mutex> guard(lock);
     if (!window.dcTaken || dc != dcHandle) {
         return 0;
     }

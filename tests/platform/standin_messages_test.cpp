@@ -119,7 +119,7 @@ TEST_F(StandinMessages, ResizeChangesTheClientArea) {
 }
 
 TEST_F(StandinMessages, DispatchDeliversToTheWindowProcedureOnly) {
-    MSG msg{window, WM_KEYDOWN, 'A', 1, 0, POINT{0, 0}};
+    MSG msg{window, WM_KEYDOWN, 'A', 1};
     EXPECT_EQ(DispatchMessageA(&msg), 0);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].window, window);
@@ -128,7 +128,7 @@ TEST_F(StandinMessages, DispatchDeliversToTheWindowProcedureOnly) {
     // Thread messages and strangers reach no procedure.
     int notAWindow = 0;
     for (HWND other : {static_cast<HWND>(nullptr), reinterpret_cast<HWND>(&notAWindow)}) {
-        MSG elsewhere{other, WM_KEYDOWN, 'B', 1, 0, POINT{0, 0}};
+        MSG elsewhere{other, WM_KEYDOWN, 'B', 1};
         EXPECT_EQ(DispatchMessageA(&elsewhere), 0);
     }
     EXPECT_EQ(received.size(), 1u);
