@@ -95,6 +95,18 @@ int options_failure(const char* name, const std::string& message) {
     return exit_failure_code;
 }
 
+// An earlier write may have failed already, when its buffer was flushed.
+int options_output_done(const char* name) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return 0;
+    }
+    const int reason = errno;
+    return options_failure(name,
+                           std::string("cannot write the output") +
+                               (reason != 0 ? std::string(": ") + std::strerror(reason) : ""));
+}
+
 // "  --name VALUE" padded to the help column, then the help text, its later
 // lines indented to the same column.
 static void append_option_help(std::string& text, const char* name, const char* value_name,
@@ -271,7 +283,7 @@ bool options_parse(const OptionCommand& command, int argc, char** argv, OptionRe
                                          ? options_help_text(command)
                                          : program_name(command) + " " + korvent_version() + "\n";
             std::fputs(text.c_str(), stdout);
-            exit_code = std::fflush(stdout) == 0 ? 0 : exit_failure_code;
+            exit_code = options_output_done(command.name);
             return false;
         }
         if (options_ended || std::strncmp(argument, "--", 2) != 0) {

@@ -113,6 +113,11 @@ int options_usage_error(const OptionCommand& command, const std::string& message
 // "NAME: message" on stderr; returns 1.
 int options_failure(const char* name, const std::string& message);
 
+// The end of a command that prints its result: 0 when all of it reached
+// stdout, else options_failure's "cannot write the output" and its reason
+// (a full disk, say), so that a lost result never looks like success.
+int options_output_done(const char* name);
+
 // The usage line's words after the name: "[--scene DIR] [--fast] TIME...".
 std::string options_synopsis(const OptionCommand& command);
 

@@ -160,7 +160,7 @@ int tool_bench(int argc, char** argv) {
                     "\"runs\": %d, \"seconds_per_run\": %.3f}\n",
                     json_escaped(entered).c_str(), spline->numkeys, flight_ms, fps, 1e6 / fps,
                     steps, ns_per_step, sps, 1e6 / sps, bench_runs, per_run);
-        return 0;
+        return options_output_done(bench_command.name);
     }
     std::printf("scene \"%s\": %u keys, flight of %.0f ms\n", entered.c_str(), spline->numkeys,
                 flight_ms);
@@ -172,5 +172,5 @@ int tool_bench(int argc, char** argv) {
     std::printf("camera: %.0f samples per second, %.4f microseconds per sample (median of %d "
                 "runs of %.2f s)\n",
                 sps, 1e6 / sps, bench_runs, per_run);
-    return 0;
+    return options_output_done(bench_command.name);
 }

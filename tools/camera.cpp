@@ -49,5 +49,5 @@ int tool_camera(int argc, char** argv) {
         std::printf("%s %d %d %d %d %d\n", time.text.c_str(), xpos, ypos, zpos, drehwinkel,
                     neigung);
     }
-    return std::fflush(stdout) == 0 ? 0 : tool_fail(camera_command, "cannot write the output");
+    return options_output_done(camera_command.name);
 }

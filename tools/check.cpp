@@ -206,6 +206,6 @@ int tool_check(int argc, char** argv) {
     } else {
         std::printf("the demo would not load this scene: %s\n", error.text);
     }
-    std::fflush(stdout);
-    return loads ? 0 : 1;
+    const int written = options_output_done(check_command.name);
+    return loads ? written : 1;
 }

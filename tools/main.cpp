@@ -62,7 +62,7 @@ std::string help_text() {
 
 int print(const std::string& text) {
     std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : exit_failure_code;
+    return options_output_done(tool_command.name);
 }
 
 } // namespace

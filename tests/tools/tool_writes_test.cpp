@@ -1,6 +1,6 @@
 // korvent-tool's writers under a file size limit and in a folder it may not
 // write to: exit 1, one line naming the file and the system's reason, and no
-// file cut short or left behind.
+// file cut short or left behind. Results printed to a full device fail too.
 #include "tests/support/folder.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +24,16 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs korvent-tool with args in dir, stderr captured, with a file size limit
-// (0: none) and, when unprivileged is set and we are root, as "nobody".
+// Runs korvent-tool with args in dir, stderr captured, stdout to out, with a
+// file size limit (0: none) and, when unprivileged is set and we are root, as
+// "nobody".
 ToolRun run_tool(const std::string& dir, const std::vector<std::string>& args, rlim_t size_limit,
-                 bool unprivileged) {
+                 bool unprivileged, const char* out = "/dev/null") {
     const std::string err_path = dir + "/../stderr-" + std::to_string(getpid());
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0 || !std::freopen(err_path.c_str(), "w", stderr) ||
-            !std::freopen("/dev/null", "w", stdout)) {
+            !std::freopen(out, "w", stdout)) {
             _exit(90);
         }
         if (size_limit != 0) {
@@ -145,5 +146,30 @@ TEST_F(ToolWrites, SeveralFramesIntoOneFileAreRefusedBeforeAnyIsWritten) {
         EXPECT_EQ(run.err.substr(0, c.message_start.size()), c.message_start);
         EXPECT_EQ(run.err.empty(), c.message_start.empty()) << run.err;
         EXPECT_EQ(folder_names(dir), c.left) << c.times[0];
+    }
+}
+
+// A command whose result is what it prints fails when the output cannot take
+// it, instead of ending with 0 and nothing written.
+TEST_F(ToolWrites, AResultThatCannotBePrintedFails) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string name; // the name the message starts with
+    };
+    const Case cases[] = {
+        {{"camera", "0", "1000"}, "korvent-tool camera"},
+        {{"check"}, "korvent-tool check"},
+        {{"bench", "--seconds", "0.05"}, "korvent-tool bench"},
+        {{"bench", "--seconds", "0.05", "--json"}, "korvent-tool bench"},
+        {{"check", "--help"}, "korvent-tool check"},
+        {{"--help"}, "korvent-tool"},
+        {{"--version"}, "korvent-tool"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = run_tool(dir, c.args, 0, false, "/dev/full");
+        EXPECT_EQ(run.exit_code, 1) << c.args[0];
+        EXPECT_EQ(run.err, c.name + ": cannot write the output: No space left on device\n");
+        const ToolRun fine = run_tool(dir, c.args, 0, false);
+        EXPECT_EQ(fine.exit_code, 0) << c.args[0] << fine.err;
     }
 }
