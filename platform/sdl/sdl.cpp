@@ -28,9 +28,10 @@ std::atomic<std::thread::id> videoThread{}; // the main thread, once video runs
 
 SDL_Window* window = nullptr; // this and the rest up to handoverLock: main thread only
 SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr; // holds the frame shown
-SDL_Rect shownDestination{};    // empty: no frame yet
-bool dirty = false;             // the window needs drawing again
+SDL_Texture* texture = nullptr;
+Frame shown{};
+SDL_Rect shownDestination{}; // empty: no frame yet
+bool dirty = false;          // the window needs drawing again
 
 std::mutex handoverLock; // guards the hand-over
 bool windowOpen = false, handoverFresh = false;
@@ -70,7 +71,7 @@ static void show_newest() {
     {
         std::lock_guard<std::mutex> guard(handoverLock);
         if (handoverFresh) {
-            SDL_UpdateTexture(texture, nullptr, handover.data(), 320 * 2);
+            shown = handover; // the texture is filled outside the lock
             shownDestination = handoverDestination;
             handoverFresh = false;
             dirty = true;
@@ -82,6 +83,7 @@ static void show_newest() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (shownDestination.w > 0) {
+        SDL_UpdateTexture(texture, nullptr, shown.data(), 320 * 2);
         SDL_RenderCopy(renderer, texture, nullptr, &shownDestination);
     }
     SDL_RenderPresent(renderer);
