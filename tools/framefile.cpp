@@ -7,7 +7,7 @@
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
-#include "tools/atomic_file.h"
+#include "scene/atomic_file.h"
 
 #include <csetjmp>
 #include <cstdio>

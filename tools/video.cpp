@@ -10,7 +10,7 @@
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
-#include "tools/atomic_file.h"
+#include "scene/atomic_file.h"
 #include "tools/pipeline.h"
 #include "tools/progress.h"
 #include "voxel/voxel.h"

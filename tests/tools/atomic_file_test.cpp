@@ -1,6 +1,6 @@
 // Atomic files and folders: complete or absent, with the system's reason, under
 // a file size limit, a full device and a folder the writer may not write to.
-#include "tools/atomic_file.h"
+#include "scene/atomic_file.h"
 
 #include "tests/support/folder.h"
 

@@ -3,7 +3,7 @@
 // write the same bytes on every machine.
 #include "tools/gen/gen.h"
 
-#include "tools/atomic_file.h"
+#include "scene/atomic_file.h"
 #include "tools/gen/scene.h"
 
 #include "bmpload/bmp_write.h"

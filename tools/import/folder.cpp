@@ -5,7 +5,7 @@
 #include "tools/import/import.h"
 
 #include "bmpload/bmp_write.h"
-#include "tools/atomic_file.h"
+#include "scene/atomic_file.h"
 
 #include <filesystem>
 #include <system_error>

@@ -174,7 +174,7 @@ constexpr const char* imported_colour_name = "colormap.bmp";
 constexpr const char* imported_height_name = "heightmap.bmp";
 
 // Writes keys2.txt, the two maps and sky.BMP into `dir`, all of them or
-// none (tools/atomic_file.h). An existing `dir` is refused unless `replace`;
+// none (scene/atomic_file.h). An existing `dir` is refused unless `replace`;
 // then the four files are replaced and anything else in it stays.
 bool write_scene_folder(const std::string& dir, const ImportedScene& scene, bool replace,
                         std::string& reason);

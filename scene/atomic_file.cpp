@@ -2,7 +2,7 @@
 // Plain POSIX calls rather than stdio, so that the errno of the very write
 // that failed is the one reported (stdio's buffering would show it only at a
 // later flush, with errno long overwritten).
-#include "tools/atomic_file.h"
+#include "scene/atomic_file.h"
 
 #include <atomic>
 #include <cerrno>
