@@ -403,4 +403,5 @@ createKorvent({ korventCanvas: canvas }).then((module) => {
     return;
   }
   startPage(module);
-});
+}, (error) => say(`This browser cannot run the page (it needs WebAssembly with SIMD): ${
+  error.message}`, true));
