@@ -281,6 +281,9 @@ EMSCRIPTEN_KEEPALIVE const char* korvent_message() {
 EMSCRIPTEN_KEEPALIVE void korvent_fly(int hold_ms) {
     key_pressed();
     held_ms = hold_ms < 0 ? -1 : hold_ms;
+    if (held_ms >= 0) {
+        shown_ms = static_cast<std::uint32_t>(held_ms); // before its first frame too
+    }
     if (!window_open || screen == nullptr) {
         return;
     }
@@ -300,7 +303,7 @@ EMSCRIPTEN_KEEPALIVE int korvent_free_start() {
         return 0;
     }
     key_pressed();
-    Lenkung(static_cast<std::int32_t>(shown_ms & 0x7FFFFFFFu));
+    Lenkung(int32_from_float(float_from_uint32(shown_ms))); // the camera of the frame shown
     flight_start(free_state, xpos, ypos, zpos, drehwinkel, neigung);
     free_held_keys = 0;
     free_stick = FlightStick{};

@@ -628,3 +628,22 @@ test("on a phone-sized screen the picture is at the largest whole scale and noth
     await page.close();
   }
 });
+
+test("free flight takes over at the camera of the moment shown", async () => {
+  for (const ms of [0, 34000, 84000]) {
+    const { page, problems } = await openPage(`?t=${ms}&free=1`);
+    const state = await stateAfter(page, 100);
+    const [x, y, , heading, horizon] = support.nativeCamera(toolPath, defaultScene, [ms])[0];
+    assert.ok(state.on);
+    // Nothing held: the heading and horizon stay the path's, and the
+    // position is where the path was, moved on by the milliseconds flown.
+    assert.equal(state.heading, heading, `the heading at ${ms} ms`);
+    assert.equal(state.horizon, Math.max(-40, Math.min(200, horizon)), `the horizon at ${ms} ms`);
+    const period = 2 ** 24; // the map repeats every 256 cells
+    const wrapped = (d) => ((((d % period) + period + period / 2) % period) - period / 2);
+    const moved = Math.hypot(wrapped(state.x - x), wrapped(state.y - y));
+    assert.ok(moved <= (state.time + 1) * 256, `${moved} from the path's position at ${ms} ms`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
