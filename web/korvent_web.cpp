@@ -147,6 +147,7 @@ static void advance_free_flight() {
 
 static void free_frame() {
     if (!steer_by_keys()) {
+        key_pressed(); // the frame's other keys were meant for free flight, not to end the flight
         leave_free_flight();
         web_free_flight_ended();
         return;
