@@ -14,6 +14,12 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
   message(FATAL_ERROR "32-bit x86 keeps floats in wider registers; build for x86-64")
 endif()
 
+# The page's renderer runs its lanes in WebAssembly SIMD, through
+# Emscripten's SSE2 intrinsics.
+if(EMSCRIPTEN)
+  add_compile_options(-msimd128 -msse2)
+endif()
+
 if(KORVENT_WERROR)
   add_compile_options(-Werror)
 endif()

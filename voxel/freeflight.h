@@ -99,6 +99,35 @@ void flight_advance(FlightState& state, std::uint32_t actions, std::uint32_t ms,
 // Sets the five camera variables from the state, for draw_frame_at_camera.
 void flight_set_camera(const FlightState& state);
 
+// ---- Steering by degree (a stick, a drag, a finger) ---------------------------------
+//
+// Each axis is deflected by -flight_deflection_full .. flight_deflection_full,
+// full being the key held (faster, left, climb, look up) and its negative the
+// opposite key. Every millisecond the deflections become held actions by
+// error diffusion: an axis at a quarter is held one millisecond in four, so
+// over any stretch it moves at its share of the key's rate, on the same
+// one-millisecond steps as the keys. The web page calls these on its one
+// thread.
+
+inline constexpr std::int32_t flight_deflection_full = 256;
+
+struct FlightStick {
+    // speed, turn, climb, look: clamped to the full deflection when used
+    std::int32_t axis[4] = {};
+    // the share of a held millisecond carried to the next, per axis
+    std::int32_t carry[4] = {};
+};
+inline constexpr int flight_stick_speed = 0;
+inline constexpr int flight_stick_turn = 1;
+inline constexpr int flight_stick_climb = 2;
+inline constexpr int flight_stick_look = 3;
+
+// flight_advance with the stick's actions of each millisecond added to the
+// held actions (a key and the stick pushing opposite ways cancel). With every
+// axis at 0 the flight is flight_advance's exactly.
+void flight_advance_stick(FlightState& state, std::uint32_t actions, FlightStick& stick,
+                          std::uint32_t ms, FlightRecording* recording);
+
 // ---- The demo's free-flight mode ------------------------------------------------------
 //
 // korvent --free: demoinit hands the options over with freeflight_configure

@@ -14,7 +14,10 @@
 
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__x86_64__)
+// The lanes are SSE2 on x86-64 and WebAssembly SIMD on the page, where
+// Emscripten's emmintrin.h maps each SSE2 intrinsic onto its wasm one.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__wasm_simd128__))
+#define KORVENT_RAY_LANES 1
 #include <emmintrin.h>
 #endif
 
@@ -158,7 +161,7 @@ static void column_steps(std::int32_t (&xsteps)[frame_width], std::int32_t (&yst
     }
 }
 
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(KORVENT_RAY_LANES)
 
 // ---- Eight columns at once ------------------------------------------------------
 //

@@ -8,11 +8,20 @@
 // millisecond with ZeichneVoxel into the frame buffer (never cleared between
 // frames) and present it, here through the seam onto the page's canvas.
 //
+// The visitor may take over at any moment: free flight (korvent_free_start)
+// starts at the camera of the moment shown and flies as korvent --free
+// does, each frame advancing voxel's free flight by the milliseconds since
+// the last one. Keys steer as on the desktop; the page's pointer, touch and
+// gamepad handlers deflect the same flight's stick (korvent_free_steer).
+// Escape leaves it, and the keyed flight goes on from the moment it was
+// left.
+//
 // Called from the page's script (web/page.js) and from the tests, all on the
 // page's one thread.
 #include "demosys/demosys.h"
 #include "platform/seam.h"
 #include "spline/conversions.h"
+#include "voxel/freeflight.h"
 #include "voxel/scenecheck.h"
 #include "voxel/scenefile.h"
 #include "voxel/voxel.h"
@@ -20,6 +29,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -38,12 +48,33 @@ static bool loop_running = false;
 static bool flying = false;
 static bool clock_started = false;
 static std::uint32_t clock_origin = 0;
-static std::int32_t held_ms = -1; // a fixed moment (?t=MS), or -1: real time
+static std::int32_t held_ms = -1;  // a fixed moment (?t=MS), or -1: real time
+static std::uint32_t shown_ms = 0; // the keyed flight's last moment drawn
+
+// Free flight, while free_flying: the flight, the held steering keys (as
+// flight_key_bit sets them), the stick, and the wheel's notches still to
+// apply as milliseconds of faster (above 0) or slower (below 0).
+static bool free_flying = false;
+static FlightState free_state;
+static std::uint32_t free_held_keys = 0;
+static FlightStick free_stick;
+static std::int32_t free_wheel_ms = 0;
+static bool free_frames_started = false;
+static std::uint32_t free_last_frame = 0;
+// One notch of the wheel: this long of the faster or slower key, an
+// eighth of the way from hovering to the top speed.
+static constexpr std::int32_t wheel_notch_ms = flight_speed_max / 8 / flight_acceleration;
 
 // clang-format off
 EM_JS(void, web_flight_ended, (), {
     if (Module["onFlightEnded"]) {
         Module["onFlightEnded"]();
+    }
+});
+
+EM_JS(void, web_free_flight_ended, (), {
+    if (Module["onFreeFlightEnded"]) {
+        Module["onFreeFlightEnded"]();
     }
 });
 // clang-format on
@@ -66,7 +97,72 @@ static bool key_pressed() {
     return pressed;
 }
 
+// The keyed flight resumes at the moment free flight took over from.
+static void leave_free_flight() {
+    free_flying = false;
+    clock_origin = seam_ticks() - shown_ms;
+    clock_started = true;
+}
+
+// The keys of one frame of free flight: steering keys held or let go, key
+// 0 let go (the page lost the keyboard) lets go of all. False when Escape
+// went down.
+static bool steer_by_keys() {
+    constexpr std::uint32_t vk_escape = 0x1B;
+    SeamEvent event;
+    while (seam_next_event(&event, 0)) {
+        const std::uint32_t bit = flight_key_bit(event.key);
+        if (event.kind == SeamEventKind::key_down && !event.system) {
+            if (event.key == vk_escape) {
+                return false;
+            }
+            free_held_keys |= bit;
+        } else if (event.kind == SeamEventKind::key_up) {
+            free_held_keys &= event.key == 0 ? 0u : ~bit;
+        }
+    }
+    return true;
+}
+
+// The flight advanced by the milliseconds since the last frame (none at
+// the first, at most flight_frame_max_ms), the wheel's notches first.
+static void advance_free_flight() {
+    const std::uint32_t now = seam_ticks();
+    std::uint32_t elapsed = free_frames_started ? now - free_last_frame : 0;
+    free_frames_started = true;
+    free_last_frame = now;
+    if (elapsed > flight_frame_max_ms) {
+        elapsed = flight_frame_max_ms;
+    }
+    const std::uint32_t actions = flight_actions(free_held_keys);
+    const std::uint32_t wheel = free_wheel_ms >= 0 ? static_cast<std::uint32_t>(free_wheel_ms)
+                                                   : static_cast<std::uint32_t>(-free_wheel_ms);
+    const std::uint32_t wheeled = wheel < elapsed ? wheel : elapsed;
+    const std::uint32_t wheel_action = free_wheel_ms >= 0 ? flight_faster : flight_slower;
+    flight_advance_stick(free_state, actions | wheel_action, free_stick, wheeled, nullptr);
+    free_wheel_ms += free_wheel_ms >= 0 ? -static_cast<std::int32_t>(wheeled)
+                                        : static_cast<std::int32_t>(wheeled);
+    flight_advance_stick(free_state, actions, free_stick, elapsed - wheeled, nullptr);
+}
+
+static void free_frame() {
+    if (!steer_by_keys()) {
+        key_pressed(); // the frame's other keys were meant for free flight, not to end the flight
+        leave_free_flight();
+        web_free_flight_ended();
+        return;
+    }
+    advance_free_flight();
+    flight_set_camera(free_state);
+    draw_frame_at_camera();
+    seam_present(screen, SeamRect{0, 0, frame_width, frame_height});
+}
+
 static EM_BOOL on_frame(double, void*) {
+    if (flying && free_flying) {
+        free_frame();
+        return EM_TRUE;
+    }
     const bool ended = flying && key_pressed();
     if (!flying || ended) {
         flying = false;
@@ -80,9 +176,8 @@ static EM_BOOL on_frame(double, void*) {
         clock_origin = seam_ticks();
         clock_started = true;
     }
-    const std::uint32_t ms =
-        held_ms >= 0 ? static_cast<std::uint32_t>(held_ms) : seam_ticks() - clock_origin;
-    draw_and_present(ms);
+    shown_ms = held_ms >= 0 ? static_cast<std::uint32_t>(held_ms) : seam_ticks() - clock_origin;
+    draw_and_present(shown_ms);
     return EM_TRUE;
 }
 
@@ -167,6 +262,8 @@ EMSCRIPTEN_KEEPALIVE int korvent_load_scene(const char* dir, const char* label) 
         std::snprintf(shown_scene_dir, sizeof shown_scene_dir, "%s", dir);
         message[0] = '\0';
         clock_started = false; // a new scene's flight starts at 0 ms
+        shown_ms = 0;
+        free_flying = false; // and keyed: the visitor takes over again by choice
         return 1;
     }
     describe_refusal(label, error);
@@ -185,6 +282,9 @@ EMSCRIPTEN_KEEPALIVE const char* korvent_message() {
 EMSCRIPTEN_KEEPALIVE void korvent_fly(int hold_ms) {
     key_pressed();
     held_ms = hold_ms < 0 ? -1 : hold_ms;
+    if (held_ms >= 0) {
+        shown_ms = static_cast<std::uint32_t>(held_ms); // before its first frame too
+    }
     if (!window_open || screen == nullptr) {
         return;
     }
@@ -193,6 +293,70 @@ EMSCRIPTEN_KEEPALIVE void korvent_fly(int hold_ms) {
         loop_running = true;
         emscripten_request_animation_frame_loop(on_frame, nullptr);
     }
+}
+
+// Free flight from the camera of the keyed flight's moment shown, the
+// keyed flight paused there; 1 when it starts (a scene is shown on the
+// canvas). Keys pressed before this call do not steer, and no key or
+// stick is held.
+EMSCRIPTEN_KEEPALIVE int korvent_free_start() {
+    if (!window_open || screen == nullptr) {
+        return 0;
+    }
+    key_pressed();
+    Lenkung(int32_from_float(float_from_uint32(shown_ms))); // the camera of the frame shown
+    flight_start(free_state, xpos, ypos, zpos, drehwinkel, neigung);
+    free_held_keys = 0;
+    free_stick = FlightStick{};
+    free_wheel_ms = 0;
+    free_frames_started = false;
+    free_flying = true;
+    korvent_fly(held_ms);
+    return 1;
+}
+
+// Leaves free flight as Escape does (Module.onFreeFlightEnded is not called:
+// the page asked).
+EMSCRIPTEN_KEEPALIVE void korvent_free_end() {
+    if (free_flying) {
+        leave_free_flight();
+    }
+}
+
+// The stick's deflections, -256 .. 256 each (larger ones count as full):
+// faster, turn left, climb, look up; the opposite below 0. They hold until
+// changed.
+EMSCRIPTEN_KEEPALIVE void korvent_free_steer(std::int32_t speed, std::int32_t turn,
+                                             std::int32_t climb, std::int32_t look) {
+    free_stick.axis[flight_stick_speed] = speed;
+    free_stick.axis[flight_stick_turn] = turn;
+    free_stick.axis[flight_stick_climb] = climb;
+    free_stick.axis[flight_stick_look] = look;
+}
+
+// Wheel notches: faster above 0, slower below, each a while of the key
+// held, taken from the next frames; at most a top speed's worth waits.
+EMSCRIPTEN_KEEPALIVE void korvent_free_wheel(std::int32_t notches) {
+    if (!free_flying) {
+        return;
+    }
+    constexpr std::int32_t most = flight_speed_max / flight_acceleration;
+    const std::int32_t pending = free_wheel_ms + std::clamp(notches, -8, 8) * wheel_notch_ms;
+    free_wheel_ms = std::clamp(pending, -most, most);
+}
+
+// The free flight as flown: x, y, altitude, heading, horizon, speed and the
+// milliseconds flown into out[0..6]; 1 while flying free, else 0 (out then
+// holds the last free flight's values).
+EMSCRIPTEN_KEEPALIVE int korvent_free_state(std::int32_t* out) {
+    out[0] = free_state.x;
+    out[1] = free_state.y;
+    out[2] = free_state.altitude;
+    out[3] = free_state.heading;
+    out[4] = free_state.horizon;
+    out[5] = free_state.speed;
+    out[6] = static_cast<std::int32_t>(free_state.time & 0x7FFFFFFFu);
+    return free_flying ? 1 : 0;
 }
 
 // ---- For the tests: the frames and camera values of any moment ------------

@@ -66,16 +66,26 @@ EM_JS(void, web_screen_size, (std::int32_t* width, std::int32_t* height), {
 });
 // clang-format on
 
+static void queue_event(const SeamEvent& event) {
+    if (queue_count < queue_capacity) {
+        queue[(queue_head + queue_count++) % queue_capacity] = event;
+    }
+}
+
 // The browser's legacy key code is the Win32 virtual-key code for letters,
 // digits, Space, Escape, the arrows and the function keys. F10 (121) or a key
 // held with Alt is a system key. EM_FALSE: the browser's shortcuts still work.
 static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* key, void*) {
     bool down = type == EMSCRIPTEN_EVENT_KEYDOWN, system = key->altKey != 0 || key->keyCode == 121;
-    if (queue_count < queue_capacity) {
-        queue[(queue_head + queue_count++) % queue_capacity] = {
-            down ? SeamEventKind::key_down : SeamEventKind::key_up,
-            static_cast<std::uint32_t>(key->keyCode), system, 0, 0};
-    }
+    queue_event({down ? SeamEventKind::key_down : SeamEventKind::key_up,
+                 static_cast<std::uint32_t>(key->keyCode), system, 0, 0});
+    return EM_FALSE;
+}
+
+// The page losing the keyboard (another window, another tab) lets go of
+// every key: key 0 going up, as the demo's window procedure takes it.
+static EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
+    queue_event({SeamEventKind::key_up, 0, false, 0, 0});
     return EM_FALSE;
 }
 
@@ -89,6 +99,7 @@ std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const cha
     canvas_open = true;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_blur);
     return 60;
 }
 

@@ -4,6 +4,8 @@
 // full screen, ends on a key, shows the native frame at ?t=MS in the canvas
 // and on screen, and flies dropped scenes (real files, trusted drops through
 // the DevTools protocol) or refuses them by name, keeping the scene shown.
+// Free flight: steered by keys, a drag, the wheel, fingers and a gamepad as
+// sent, left with Escape; and a phone-sized screen with nothing cut off.
 //
 //   node page_test.js   with KORVENT_SITE, KORVENT_TOOL, KORVENT_SCRATCH as for
 //                       module_test.js, KORVENT_CHROMIUM (default /usr/bin/chromium)
@@ -69,8 +71,14 @@ after(async () => {
 
 // Opens the page with a query, recording every failed request, console error
 // and uncaught exception in problems; resolves once it flies.
-async function openPage(query = "") {
+async function openPage(query = "", options = {}) {
   const page = await browser.newPage();
+  if (options.viewport) {
+    await page.setViewport(options.viewport);
+  }
+  if (options.beforeLoad) {
+    await page.evaluateOnNewDocument(options.beforeLoad);
+  }
   const problems = [];
   page.on("requestfailed", (request) => problems.push(`failed request ${request.url()}`));
   page.on("response", (response) => {
@@ -358,4 +366,284 @@ test("dropped scenes fly with the native frames; bad ones are refused by name, t
   assert.ok(!(await canvasPixels(live.page)).equals(first), "the dropped scene flies");
   assert.deepEqual(live.problems, []);
   await live.page.close();
+});
+
+// ---- Free flight ------------------------------------------------------------------
+
+const phone = { width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
+
+// The free flight as the module reports it.
+function freeState(page) {
+  return page.evaluate(() => {
+    const module = window.korvent;
+    const out = module._malloc(7 * 4);
+    const on = module._korvent_free_state(out) === 1;
+    const v = [...module.HEAP32.subarray(out >> 2, (out >> 2) + 7)];
+    module._free(out);
+    return { on, x: v[0], y: v[1], altitude: v[2], heading: v[3], horizon: v[4], speed: v[5],
+      time: v[6] };
+  });
+}
+
+function pause(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// The state after ms of real time and two more frames.
+async function stateAfter(page, ms) {
+  await pause(ms);
+  await waitForFrames(page, 2);
+  return freeState(page);
+}
+
+async function canvasCentre(page) {
+  return page.$eval("#screen", (canvas) => {
+    const r = canvas.getBoundingClientRect();
+    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2), width: r.width };
+  });
+}
+
+// How a field moved: 1 up, -1 down, 0 not at all.
+function direction(before, after, field) {
+  return Math.sign(after[field] - before[field]);
+}
+
+// Each steering key, held, moves its own field the way it says and no other
+// steering field (speed, heading, horizon; altitude only with the ground's
+// floor, so it is checked for the climbing and sinking keys alone).
+const keyCases = [
+  ["ArrowUp", "speed", 1], ["KeyS", "speed", -1], ["KeyW", "speed", 1], ["ArrowDown", "speed", -1],
+  ["ArrowLeft", "heading", 1], ["KeyD", "heading", -1], ["KeyA", "heading", 1],
+  ["ArrowRight", "heading", -1], ["KeyQ", "horizon", 1], ["KeyE", "horizon", -1],
+  ["KeyR", "altitude", 1], ["PageDown", "altitude", -1], ["PageUp", "altitude", 1],
+  ["KeyF", "altitude", -1],
+];
+
+test("free flight by keys: each key steers as on the desktop, Escape goes back to the keyed flight", async () => {
+  const { page, problems } = await openPage("?free=1");
+  let before = await stateAfter(page, 100);
+  assert.ok(before.on, "?free=1 flies free from the start");
+  assert.equal(await page.$eval("#free", (button) => button.textContent), "Back to the flight");
+  for (const [key, field, sign] of keyCases) {
+    await page.keyboard.down(key);
+    const held = await stateAfter(page, 300);
+    await page.keyboard.up(key);
+    assert.equal(direction(before, held, field), sign, `${key} moves ${field}`);
+    for (const other of ["speed", "heading", "horizon"].filter((f) => f !== field)) {
+      assert.equal(held[other], before[other], `${key} leaves ${other} alone`);
+    }
+    assert.ok(held.time > before.time, "the flight goes on");
+    before = await stateAfter(page, 50);
+  }
+  // Let go, it flies straight on: the heading stays, the position moves.
+  const picture = await canvasPixels(page);
+  const later = await stateAfter(page, 300);
+  assert.equal(later.heading, before.heading);
+  assert.ok(later.x !== before.x || later.y !== before.y, "it moves forward");
+  assert.ok(!(await canvasPixels(page)).equals(picture), "the picture moves");
+
+  await page.keyboard.press("Escape");
+  assert.match(await waitForMessage(page, /^Back to the flight/), /Escape/);
+  assert.equal((await freeState(page)).on, false);
+  assert.equal(await page.$eval("#free", (button) => button.textContent), "Fly yourself");
+  const keyed = await canvasPixels(page);
+  await waitForFrames(page, 10);
+  assert.ok(!(await canvasPixels(page)).equals(keyed), "the keyed flight goes on");
+  await page.keyboard.press("ArrowLeft");
+  assert.match(await waitForMessage(page, /ended/), /^The flight has ended/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("free flight by the button and a drag: turns and climbs as dragged, let go anywhere (captured); the wheel sets the speed", async () => {
+  const { page, problems } = await openPage();
+  assert.equal((await freeState(page)).on, false, "the keyed flight is the default");
+  await page.click("#free");
+  const start = await stateAfter(page, 50);
+  assert.ok(start.on);
+  const centre = await canvasCentre(page);
+  await page.evaluate(() => document.getElementById("stage").addEventListener("gotpointercapture",
+    () => { window.captured = true; }));
+  await page.mouse.move(centre.x, centre.y);
+  await page.mouse.down();
+  await page.mouse.move(centre.x + centre.width / 5, centre.y, { steps: 4 });
+  const right = await stateAfter(page, 300);
+  assert.ok(right.heading < start.heading, "dragged right, it turns right");
+  assert.equal(right.altitude >= start.altitude, true);
+  await page.mouse.move(centre.x + centre.width / 5, centre.y - centre.width / 5, { steps: 4 });
+  const up = await stateAfter(page, 300);
+  assert.ok(up.heading < right.heading, "still turning right");
+  assert.ok(up.altitude > right.altitude, "dragged up, it climbs");
+  // Let go beyond the picture, over the bar: the captured pointer's release
+  // still reaches the picture, and the steering stops.
+  const bar = await page.$eval("#bar", (element) => element.getBoundingClientRect().top + 3);
+  await page.mouse.move(centre.x + centre.width / 5, bar, { steps: 4 });
+  await page.mouse.up();
+  assert.ok(await page.evaluate(() => window.captured), "the pointer was captured");
+  const released = await stateAfter(page, 50);
+  const still = await stateAfter(page, 300);
+  assert.equal(still.heading, released.heading, "let go, it stops turning");
+  assert.equal(still.altitude, released.altitude, "and climbing or sinking");
+
+  await page.mouse.move(centre.x, centre.y); // the wheel over the picture
+  for (let notch = 0; notch < 3; ++notch) {
+    await page.mouse.wheel({ deltaY: -100 });
+  }
+  const faster = await stateAfter(page, 600);
+  assert.ok(faster.speed > still.speed, "the wheel up is faster");
+  await page.mouse.wheel({ deltaY: 100 });
+  const slower = await stateAfter(page, 300);
+  assert.ok(slower.speed < faster.speed, "the wheel down is slower");
+  assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, visualViewport.scale]), [0, 0, 1]);
+
+  await page.click("#free");
+  assert.equal((await freeState(page)).on, false, "the button goes back to the flight");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Touches through the DevTools protocol, as a touch screen sends them.
+async function touch(session, type, points) {
+  await session.send("Input.dispatchTouchEvent", { type,
+    touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+}
+
+test("free flight by touch on a phone: one finger steers, a second sets the speed, the page neither scrolls nor zooms", async () => {
+  const { page, problems } = await openPage("", { viewport: phone });
+  await page.tap("#free");
+  const start = await stateAfter(page, 50);
+  assert.ok(start.on);
+  const c = await canvasCentre(page);
+  const session = await page.createCDPSession();
+  await touch(session, "touchStart", [[c.x, c.y]]);
+  for (let step = 1; step <= 4; ++step) {
+    await touch(session, "touchMove", [[c.x - step * 15, c.y - step * 10]]);
+  }
+  const steered = await stateAfter(page, 300);
+  assert.ok(steered.heading > start.heading, "a finger to the left turns left");
+  assert.ok(steered.altitude > start.altitude, "and up climbs");
+  assert.equal(steered.speed, start.speed, "one finger leaves the speed");
+  const second = [c.x + 60, c.y + 60];
+  await touch(session, "touchStart", [[c.x - 60, c.y - 40], second]);
+  for (let step = 1; step <= 4; ++step) {
+    await touch(session, "touchMove", [[c.x - 60, c.y - 40], [second[0], second[1] - step * 20]]);
+  }
+  const sped = await stateAfter(page, 300);
+  assert.ok(sped.speed > steered.speed, "a second finger up is faster");
+  await touch(session, "touchEnd", []);
+  const released = await stateAfter(page, 50);
+  const still = await stateAfter(page, 300);
+  assert.equal(still.heading, released.heading, "fingers off, it stops turning");
+  assert.equal(still.speed, released.speed, "and speeding up");
+  assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, visualViewport.scale]), [0, 0, 1],
+    "no scroll, no zoom");
+  assert.equal(await page.$eval("#stage", (stage) => getComputedStyle(stage).touchAction), "none",
+    "the browser takes no gestures on the picture");
+  await session.detach();
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("free flight by a gamepad: A flies, the sticks steer, the triggers set the speed, B goes back", async () => {
+  // A pad the page reads as the Gamepad API's, set by the test.
+  const pad = () => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    window.testPad = { connected: true, axes: [0, 0, 0, 0], buttons };
+    navigator.getGamepads = () => [window.testPad];
+  };
+  const { page, problems } = await openPage("", { beforeLoad: pad });
+  const setPad = (axes, pressed, values) => page.evaluate((a, p, v) => {
+    window.testPad.axes = a;
+    window.testPad.buttons.forEach((b, i) => {
+      b.pressed = p.includes(i);
+      b.value = v[i] !== undefined ? v[i] : b.pressed ? 1 : 0;
+    });
+  }, axes, pressed, values);
+  await setPad([0, 0, 0, 0], [0], {});
+  await page.waitForFunction(() => document.getElementById("free").textContent !== "Fly yourself");
+  await setPad([0, 0, 0, 0], [], {});
+  const start = await stateAfter(page, 50);
+  assert.ok(start.on, "A flies free");
+  await setPad([0.8, 0, 0, 0], [], {});
+  const turned = await stateAfter(page, 300);
+  assert.ok(turned.heading < start.heading, "the left stick right turns right");
+  await setPad([0, 0, 0, -1], [], {});
+  const looked = await stateAfter(page, 300);
+  assert.ok(looked.horizon > turned.horizon, "the right stick up looks up");
+  await setPad([0, 0, 0.1, 0], [], { 7: 1 });
+  const faster = await stateAfter(page, 300);
+  assert.ok(faster.speed > looked.speed, "the right trigger is faster");
+  assert.equal(faster.heading, looked.heading, "within the dead zone nothing turns");
+  await setPad([0, 0, 0, 0], [], { 6: 0.5 });
+  const slower = await stateAfter(page, 300);
+  assert.ok(slower.speed < faster.speed, "the left trigger is slower");
+  await setPad([0, 0, 0, 0], [1], {});
+  await page.waitForFunction(() => document.getElementById("free").textContent === "Fly yourself");
+  assert.equal((await freeState(page)).on, false, "B goes back to the flight");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Everything on the page lies inside the window and shows whole: no text or
+// control cut off or scrolled away; a finger's controls are big enough and
+// at the bottom, in reach of the thumb.
+async function checkNothingCutOff(page) {
+  const boxes = await page.evaluate(() => Array.from(
+    document.querySelectorAll("#page *")).filter((e) => e.getClientRects().length > 0).map((e) => {
+    const r = e.getBoundingClientRect();
+    return { what: e.id || e.className || e.tagName, left: r.left, top: r.top, right: r.right,
+      bottom: r.bottom, height: r.height, button: e.tagName === "BUTTON",
+      clipped: e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1,
+      clipsText: e.tagName !== "CANVAS" && getComputedStyle(e).textOverflow === "ellipsis" };
+  }));
+  const [width, height] = await page.evaluate(() => [innerWidth, innerHeight]);
+  for (const box of boxes) {
+    assert.ok(box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height,
+      `${box.what} lies inside ${width} x ${height}: ${JSON.stringify(box)}`);
+    assert.ok(!box.clipped && !box.clipsText, `${box.what} shows whole`);
+    if (box.button) {
+      assert.ok(box.height >= 44, `${box.what} is big enough for a finger`);
+      assert.ok(box.top >= height / 2, `${box.what} is in the thumb's reach`);
+    }
+  }
+  assert.ok(boxes.filter((box) => box.button).length >= 2);
+}
+
+test("on a phone-sized screen the picture is at the largest whole scale and nothing is cut off", async () => {
+  for (const size of [phone, { ...phone, width: 844, height: 390 }]) {
+    const { page, problems } = await openPage("", { viewport: size });
+    await checkFit(page);
+    await checkNothingCutOff(page);
+    // The longest message the page says must wrap, not be cut off.
+    await page.$eval("#message", (element) => {
+      element.textContent = 'Refused "a-scene-folder-with-a-long-name/heightmap.bmp": the height ' +
+        "map is 4 bits per pixel, but it must be 8";
+    });
+    await checkNothingCutOff(page);
+    await page.tap("#free");
+    await waitForMessage(page, /^Flying yourself/);
+    await checkFit(page);
+    await checkNothingCutOff(page);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+test("free flight takes over at the camera of the moment shown", async () => {
+  for (const ms of [0, 34000, 84000]) {
+    const { page, problems } = await openPage(`?t=${ms}&free=1`);
+    const state = await stateAfter(page, 100);
+    const [x, y, , heading, horizon] = support.nativeCamera(toolPath, defaultScene, [ms])[0];
+    assert.ok(state.on);
+    // Nothing held: the heading and horizon stay the path's, and the
+    // position is where the path was, moved on by the milliseconds flown.
+    assert.equal(state.heading, heading, `the heading at ${ms} ms`);
+    assert.equal(state.horizon, Math.max(-40, Math.min(200, horizon)), `the horizon at ${ms} ms`);
+    const period = 2 ** 24; // the map repeats every 256 cells
+    const wrapped = (d) => ((((d % period) + period + period / 2) % period) - period / 2);
+    const moved = Math.hypot(wrapped(state.x - x), wrapped(state.y - y));
+    assert.ok(moved <= (state.time + 1) * 256, `${moved} from the path's position at ${ms} ms`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });

@@ -1,0 +1,146 @@
+// The page's frame against the native one, side by side on this machine:
+// korvent-tool bench and the wasm module drawing the same frames (256 times
+// spread over the flight, as the tool's bench takes them), in turns, so that
+// both see the same machine load; with puppeteer-core on NODE_PATH, also the
+// page itself in headless Chromium (KORVENT_CHROMIUM, default
+// /usr/bin/chromium) on the default scene. Prints the figures and ratios.
+//
+//   node scripts/bench-web.js SITE TOOL [SCENE] [ROUNDS]
+//   (scripts/bench-web.sh builds both first and runs this)
+"use strict";
+
+const childProcess = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
+
+const [site, tool, sceneArgument, roundsArgument] = process.argv.slice(2);
+const scene = sceneArgument || path.join(site, "scenes", "default");
+const rounds = Number(roundsArgument || 3);
+const secondsPerRound = 4;
+const flightPoints = 256;
+
+function nativeRound() {
+  const output = childProcess.execFileSync(tool, ["bench", "--scene", scene, "--seconds",
+    String(secondsPerRound), "--json"], { encoding: "utf8" });
+  return JSON.parse(output);
+}
+
+function putScene(module, from, target) {
+  module.FS.mkdir(target);
+  for (const name of fs.readdirSync(from)) {
+    module.FS.writeFile(`${target}/${name}`, fs.readFileSync(path.join(from, name)));
+  }
+}
+
+// Frames per second of the module: the median of five runs, each half a
+// round's time split as the tool splits it (half for frames, five runs).
+// Also run inside the page, so it uses nothing from outside.
+function moduleRound(module, times, secondsPerRound) {
+  const perRun = secondsPerRound / 2 / 5;
+  const rates = [];
+  for (let run = 0; run < 5; ++run) {
+    const start = performance.now();
+    let frames = 0;
+    let elapsed = 0;
+    do {
+      module._korvent_draw(times[frames % times.length]);
+      frames += 1;
+      elapsed = (performance.now() - start) / 1000;
+    } while (elapsed < perRun);
+    rates.push(frames / elapsed);
+  }
+  rates.sort((a, b) => a - b);
+  return rates[2];
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+// The page served on a free port, in headless Chromium; null without
+// puppeteer-core.
+async function openBrowserPage() {
+  let puppeteer;
+  try {
+    puppeteer = require("puppeteer-core");
+  } catch {
+    return null;
+  }
+  const server = childProcess.spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1",
+    "0"], { cwd: site, stdio: ["ignore", "pipe", "ignore"] });
+  const origin = await new Promise((resolve, reject) => {
+    let output = "";
+    server.stdout.on("data", (chunk) => {
+      output += chunk;
+      const match = /port (\d+)/.exec(output);
+      if (match) {
+        resolve(`http://127.0.0.1:${match[1]}`);
+      }
+    });
+    server.on("exit", (code) => reject(new Error(`http.server ended with ${code}`)));
+  });
+  const args = ["--headless=new", "--disable-gpu"];
+  if (process.getuid && process.getuid() === 0) {
+    args.push("--no-sandbox");
+  }
+  const browser = await puppeteer.launch({
+    executablePath: process.env.KORVENT_CHROMIUM || "/usr/bin/chromium", headless: true, args });
+  const page = await browser.newPage();
+  await page.goto(`${origin}/?t=0`, { waitUntil: "load" });
+  await page.waitForFunction(() => window.korvent && window.korvent.korventFramesShown > 0);
+  await page.evaluate(`window.moduleRound = ${moduleRound.toString()}`);
+  const close = async () => {
+    await browser.close();
+    server.kill();
+  };
+  return { page, close };
+}
+
+async function main() {
+  const createKorvent = require(path.resolve(site, "korvent.js"));
+  const module = await createKorvent({
+    wasmBinary: fs.readFileSync(path.join(site, "korvent.wasm")) });
+  module._korvent_start();
+  putScene(module, scene, "/bench");
+  if (module.ccall("korvent_load_scene", "number", ["string", "string"], ["/bench", ""]) !== 1) {
+    throw new Error(module.ccall("korvent_message", "string", [], []));
+  }
+  const browserPage = sceneArgument ? null : await openBrowserPage();
+  const native = [];
+  const wasm = [];
+  const browser = [];
+  let times = null;
+  for (let round = 0; round < rounds; ++round) {
+    const figures = nativeRound();
+    native.push(figures.frames_per_second);
+    if (times === null) {
+      times = Array.from({ length: flightPoints },
+        (_, i) => Math.fround((figures.flight_ms * i) / (flightPoints - 1)));
+    }
+    wasm.push(moduleRound(module, times, secondsPerRound));
+    if (browserPage) {
+      browser.push(await browserPage.page.evaluate((t, s) => window.moduleRound(window.korvent, t, s),
+        times, secondsPerRound));
+    }
+  }
+  if (browserPage) {
+    await browserPage.close();
+  }
+  const nativeUs = 1e6 / median(native);
+  const wasmUs = 1e6 / median(wasm);
+  console.log(`native: ${nativeUs.toFixed(1)} us per frame (korvent-tool bench)`);
+  console.log(`wasm:   ${wasmUs.toFixed(1)} us per frame (the page's module in Node)`);
+  console.log(`        ${(wasmUs / nativeUs).toFixed(3)} x native`);
+  if (browser.length > 0) {
+    const browserUs = 1e6 / median(browser);
+    console.log(`page:   ${browserUs.toFixed(1)} us per frame (the page in headless Chromium)`);
+    console.log(`        ${(browserUs / nativeUs).toFixed(3)} x native`);
+  }
+  console.log(`(medians of ${rounds} rounds, taken in turns)`);
+}
+
+main().catch((error) => {
+  console.error(`bench-web.js: ${error.message}`);
+  process.exit(1);
+});
