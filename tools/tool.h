@@ -104,6 +104,12 @@ int tool_fail(const OptionCommand& command, const std::string& message);
 bool write_frame_png(const std::string& path, const std::uint16_t* frame, std::string& reason);
 bool write_frame_raw(const std::string& path, const std::uint16_t* frame, std::string& reason);
 
+// The frame's pixels as RGB bytes, rows from the top down, each RGB565
+// channel widened to 8 bits by repeating its top bits (black 0, white 255):
+// the PNG's pixels, and what the video's colours are converted from. rgb
+// keeps its capacity, so reusing it allocates nothing. Any thread.
+void frame_rgb_bytes(const std::uint16_t* frame, std::vector<std::uint8_t>& rgb);
+
 // The same files' bytes, into encoded (rgb is scratch for the PNG's pixels);
 // the buffers keep their capacity, so a thread that reuses them allocates
 // nothing after its first frame. Any number of threads at once.

@@ -2,11 +2,18 @@
 //
 // Three stages run at once (tools/pipeline.h): the main thread draws the
 // frames in order into one frame buffer, as the demo does; worker threads
-// scale each frame by nearest neighbour and convert it to the encoder's
-// YUV 4:2:0 (one libswscale context each); one more thread hands the frames
-// to the encoder in order and writes its packets, while the encoder runs
-// its own threads. The file is written under a temporary name beside the
-// target and renamed onto it only when it is complete (atomic_file).
+// widen each frame to the PNG's RGB, scale it by nearest neighbour and
+// convert it to the encoder's YUV 4:2:0 (one libswscale context each); one
+// more thread hands the frames to the encoder in order and writes its
+// packets, while the encoder runs its own threads. The file is written
+// under a temporary name beside the target and renamed onto it only when it
+// is complete (atomic_file).
+//
+// Colours: the YUV is BT.709 in limited range, and the stream says so
+// (primaries, transfer, matrix and range), so that a player turns it back
+// into the PNG's RGB instead of guessing. libswscale's own RGB565 input
+// would widen each channel by a shift alone (white 248, not 255): about
+// 3 % darker than the PNG; hence the widening to RGB first.
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
@@ -162,9 +169,16 @@ struct Video {
     AVPacket* packet = nullptr;
     bool header_written = false;
     std::vector<SwsContext*> scalers;
+    std::vector<std::vector<std::uint8_t>> rgb; // one per worker
     std::vector<AVFrame*> pictures;
     std::vector<std::vector<std::uint16_t>> frames;
 };
+
+// What the YUV is and what the stream is tagged with: one place for both.
+constexpr AVColorPrimaries video_primaries = AVCOL_PRI_BT709;
+constexpr AVColorTransferCharacteristic video_transfer = AVCOL_TRC_BT709;
+constexpr AVColorSpace video_matrix = AVCOL_SPC_BT709;
+constexpr AVColorRange video_range = AVCOL_RANGE_MPEG; // limited: Y 16 to 235
 
 void video_free(Video& video) {
     for (SwsContext* scaler : video.scalers) {
@@ -209,6 +223,10 @@ bool open_encoder(Video& video, const VideoSettings& settings, const std::string
     c->time_base = AVRational{1, settings.fps};
     c->framerate = AVRational{settings.fps, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->color_primaries = video_primaries;
+    c->color_trc = video_transfer;
+    c->colorspace = video_matrix;
+    c->color_range = video_range;
     c->gop_size = settings.fps * 2;
     c->thread_count = 0; // the encoder's own choice: all the cores
     if ((video.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
@@ -262,17 +280,27 @@ bool make_slots(Video& video, const VideoSettings& settings, std::size_t slots,
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = width;
         picture->height = height;
+        picture->color_primaries = video_primaries;
+        picture->color_trc = video_transfer;
+        picture->colorspace = video_matrix;
+        picture->color_range = video_range;
         if (av_frame_get_buffer(picture, 0) < 0) {
             reason = "no memory for the pictures";
             return false;
         }
     }
+    video.rgb.assign(settings.jobs, std::vector<std::uint8_t>(frame_width * frame_height * 3));
+    // libswscale numbers its matrices as AVColorSpace does.
+    const int* matrix = sws_getCoefficients(video_matrix);
     for (std::size_t i = 0; i < settings.jobs; ++i) {
         SwsContext* scaler =
-            sws_getContext(frame_width, frame_height, AV_PIX_FMT_RGB565LE, width, height,
+            sws_getContext(frame_width, frame_height, AV_PIX_FMT_RGB24, width, height,
                            AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
         video.scalers.push_back(scaler);
-        if (scaler == nullptr) {
+        // Full-range RGB in; the matrix and range the stream is tagged with out.
+        if (scaler == nullptr ||
+            sws_setColorspaceDetails(scaler, matrix, 1, matrix, video_range == AVCOL_RANGE_JPEG, 0,
+                                     1 << 16, 1 << 16) < 0) {
             reason = "cannot set up the scaler";
             return false;
         }
@@ -336,9 +364,10 @@ bool encode_flight(Video& video, const VideoSettings& settings, const std::vecto
             why = "no memory for a picture";
             return false;
         }
-        const auto* pixels = reinterpret_cast<const std::uint8_t*>(video.frames[slot].data());
-        const std::uint8_t* planes[1] = {pixels};
-        const int strides[1] = {frame_width * 2};
+        std::vector<std::uint8_t>& rgb = video.rgb[worker];
+        frame_rgb_bytes(video.frames[slot].data(), rgb);
+        const std::uint8_t* planes[1] = {rgb.data()};
+        const int strides[1] = {frame_width * 3};
         sws_scale(video.scalers[worker], planes, strides, 0, frame_height, picture->data,
                   picture->linesize);
         picture->pts = static_cast<std::int64_t>(frame);

@@ -3,8 +3,9 @@
 // its frames are the tool's PNGs of the same times, scaled up (within the
 // losses of YUV 4:2:0 and the encoder: a mean difference under 10 per
 // channel; at scale 2 and more 4:2:0 keeps every source pixel's colour).
-// Refused options exit 2; a file that cannot be written exits 1
-// and leaves nothing.
+// The stream is tagged BT.709, limited range, and decoded as the tags say
+// its colours are the PNG's. Refused options exit 2; a file that cannot be
+// written exits 1 and leaves nothing.
 #include "tests/support/png_read.h"
 #include "tests/support/tool_run.h"
 #include "tests/voxel/scene_writer.h"
@@ -32,21 +33,55 @@ using testsupport::run_tool;
 using testsupport::TempDir;
 using testsupport::ToolRun;
 
-// What a video file holds, decoded: its codec, size and pixel format, and
-// every frame as RGB.
+// The colour tags of a stream or of a decoded frame.
+struct ColourTags {
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    bool operator==(const ColourTags&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ColourTags& tags) {
+    return out << "primaries " << tags.primaries << ", transfer " << tags.transfer << ", matrix "
+               << tags.matrix << ", range " << tags.range;
+}
+
+// What the video is tagged with: BT.709 throughout, limited range.
+const ColourTags bt709_limited = {AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709,
+                                  AVCOL_RANGE_MPEG};
+
+// What a video file holds, decoded: its container, codec, size, pixel
+// format and colour tags (the stream's and the first frame's), and every
+// frame as RGB, converted as the tags say, as a player does.
 struct Decoded {
+    std::string container;
     AVCodecID codec = AV_CODEC_ID_NONE;
     int width = 0;
     int height = 0;
     AVPixelFormat format = AV_PIX_FMT_NONE;
+    ColourTags stream_tags;
+    ColourTags frame_tags;
     std::vector<std::vector<std::uint8_t>> frames;
 };
 
 void keep_rgb(const AVFrame* frame, Decoded& decoded) {
+    if (decoded.frames.empty()) {
+        decoded.frame_tags = {frame->color_primaries, frame->color_trc, frame->colorspace,
+                              frame->color_range};
+    }
     SwsContext* to_rgb = sws_getContext(
         frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-        frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+        frame->height, AV_PIX_FMT_RGB24, SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+        nullptr, nullptr);
     ASSERT_NE(to_rgb, nullptr);
+    // Rounded, not truncated, as a player converts (truncating would make
+    // every frame about 1 level darker on its own). The matrix and range the frame says it has;
+    // full-range RGB out.
+    const int* matrix = sws_getCoefficients(frame->colorspace);
+    ASSERT_GE(sws_setColorspaceDetails(to_rgb, matrix, frame->color_range == AVCOL_RANGE_JPEG,
+                                       sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16),
+              0);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width * frame->height * 3));
     std::uint8_t* planes[1] = {rgb.data()};
     const int strides[1] = {frame->width * 3};
@@ -70,6 +105,7 @@ Decoded decode(const std::string& path) {
         return decoded;
     }
     avformat_find_stream_info(input, nullptr);
+    decoded.container = input->iformat->name;
     const int index = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     EXPECT_GE(index, 0);
     if (index >= 0) {
@@ -78,6 +114,8 @@ Decoded decode(const std::string& path) {
         decoded.width = parameters->width;
         decoded.height = parameters->height;
         decoded.format = static_cast<AVPixelFormat>(parameters->format);
+        decoded.stream_tags = {parameters->color_primaries, parameters->color_trc,
+                               parameters->color_space, parameters->color_range};
         const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
         AVCodecContext* decoder = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(decoder, parameters);
@@ -101,24 +139,42 @@ Decoded decode(const std::string& path) {
     return decoded;
 }
 
-// The mean absolute difference per channel between a video frame and a
-// 320 x 240 PNG scaled up by scale.
-double mean_difference(const std::vector<std::uint8_t>& video, const std::vector<std::uint8_t>& png,
-                       int scale) {
+// How a video frame differs from a 320 x 240 PNG scaled up by scale, per
+// channel (R, G, B): the mean of video - PNG (a colour cast: too dark, too
+// red) and the mean of |video - PNG|.
+struct Differences {
+    double mean[3] = {};
+    double absolute[3] = {};
+};
+
+Differences differences(const std::vector<std::uint8_t>& video,
+                        const std::vector<std::uint8_t>& png, int scale) {
     const int width = 320 * scale;
     const int height = 240 * scale;
-    double sum = 0.0;
+    Differences d;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < 3; ++c) {
                 const int a = video[static_cast<std::size_t>((y * width + x) * 3 + c)];
                 const int b =
                     png[static_cast<std::size_t>(((y / scale) * 320 + x / scale) * 3 + c)];
-                sum += std::abs(a - b);
+                d.mean[c] += a - b;
+                d.absolute[c] += std::abs(a - b);
             }
         }
     }
-    return sum / (3.0 * width * height);
+    for (int c = 0; c < 3; ++c) {
+        d.mean[c] /= static_cast<double>(width) * height;
+        d.absolute[c] /= static_cast<double>(width) * height;
+    }
+    return d;
+}
+
+// The mean absolute difference over all three channels.
+double mean_difference(const std::vector<std::uint8_t>& video, const std::vector<std::uint8_t>& png,
+                       int scale) {
+    const Differences d = differences(video, png, scale);
+    return (d.absolute[0] + d.absolute[1] + d.absolute[2]) / 3.0;
 }
 
 class Video : public ::testing::Test {
@@ -173,6 +229,40 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoCodecs,
                          [](const ::testing::TestParamInfo<CodecCase>& test) {
                              return std::string(test.param.codec);
                          });
+
+// A player converts the frames back to RGB as the tags say: the tags read
+// back as written, and the colours are the PNG's, with no cast. At a high
+// quality, so that what is left is the colour conversion's rounding.
+TEST_P(VideoCodecs, IsTaggedSoThatAPlayerShowsThePngsColours) {
+    const CodecCase c = GetParam();
+    const ToolRun run =
+        run_tool({"video", "--scene", scene.path, "--out", c.file, "--codec", c.codec, "--crf",
+                  "10", "--fps", "20", "--scale", "2", "--from", "1000", "--to", "1200"},
+                 out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(run_tool({"render", "--scene", scene.path, "1000:1200:50"}, out.path).code, 0);
+    const Decoded decoded = decode(out.file(c.file));
+    EXPECT_EQ(decoded.stream_tags, bt709_limited);
+    EXPECT_EQ(decoded.frame_tags, bt709_limited);
+    ASSERT_EQ(decoded.frames.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", i);
+        const std::vector<std::uint8_t> png = frame_png_pixels(out.file(name));
+        ASSERT_EQ(png.size(), 320u * 240u * 3u);
+        const Differences d = differences(decoded.frames[static_cast<std::size_t>(i)], png, 2);
+        for (int channel = 0; channel < 3; ++channel) {
+            // Measured: means within 0.3 of 0 and mean absolute differences
+            // at most 2.1. Widened by libswscale from RGB565 the means were 3
+            // to 4 too dark; decoded with BT.601, the absolute differences
+            // of green were over 6.
+            EXPECT_LT(std::fabs(d.mean[channel]), 0.5) << "frame " << i << ", channel "
+                                                       << "RGB"[channel];
+            EXPECT_LT(d.absolute[channel], 3.0) << "frame " << i << ", channel "
+                                                << "RGB"[channel];
+        }
+    }
+}
 
 TEST_F(Video, TheWholeFlightByDefault) {
     const ToolRun run =
