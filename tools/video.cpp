@@ -37,7 +37,11 @@ extern "C" {
 
 static const OptionSpec video_options[] = {
     scene_option,
-    {"out", "FILE", "the video file to write", true},
+    {"out", "FILE",
+     "the video file to write; its name's ending chooses\n"
+     "the container: .mp4 (MP4), .webm (WebM) or .mkv\n"
+     "(Matroska)",
+     true},
     {"fps", "N", "frames per second, 1 to 240 (default 60)"},
     {"scale", "N",
      "each pixel becomes N x N pixels, 1 to 8 (default 1);\n"
@@ -47,8 +51,9 @@ static const OptionSpec video_options[] = {
      "the time not to go beyond (default: the last key's\n"
      "time, the end of the flight)"},
     {"codec", "h264|vp9",
-     "h264 (the default): H.264 in MP4, yuv420p, which\n"
-     "plays everywhere; vp9: VP9 in WebM"},
+     "H.264 (plays everywhere) or VP9, yuv420p either way;\n"
+     "default: h264 for .mp4 and .mkv, vp9 for .webm.\n"
+     "h264 goes in .mp4 or .mkv, vp9 in .webm or .mkv"},
     {"crf", "N",
      "the encoder's constant quality, lower is better:\n"
      "0 to 51 for h264 (default 20), 0 to 63 for vp9\n"
@@ -64,10 +69,34 @@ const OptionCommand video_command = {
     .option_count = std::size(video_options),
     .description = "Loads the scene and draws the frames at FROM, FROM + 1000 / FPS, ... up to TO\n"
                    "into one frame buffer, as the demo does, scales each by nearest neighbour so\n"
-                   "that its pixels stay sharp, and encodes them with FFmpeg's libraries.\n",
+                   "that its pixels stay sharp, and encodes them with FFmpeg's libraries. The\n"
+                   "colours are BT.709 YUV in limited range, and the video is tagged so, so that\n"
+                   "players show the colours of the PNGs that render writes.\n",
 };
 
 namespace {
+
+// The encoders, and the containers a file name's ending chooses, each with
+// the encoders it takes.
+struct VideoCodec {
+    const char* name; // as --codec takes it
+    const char* encoder;
+    int crf_default;
+    int crf_most;
+};
+const VideoCodec h264_codec = {"h264", "libx264", 20, 51};
+const VideoCodec vp9_codec = {"vp9", "libvpx-vp9", 31, 63};
+
+struct VideoContainer {
+    const char* ending;          // of the file's name, in lower case
+    const char* format;          // FFmpeg's name for the muxer
+    const VideoCodec* codecs[2]; // the first one is the default
+};
+const VideoContainer video_containers[] = {
+    {".mp4", "mp4", {&h264_codec, nullptr}},
+    {".webm", "webm", {&vp9_codec, nullptr}},
+    {".mkv", "matroska", {&h264_codec, &vp9_codec}},
+};
 
 struct VideoSettings {
     std::string out;
@@ -76,8 +105,9 @@ struct VideoSettings {
     double from = 0.0;
     double to = 0.0;
     bool to_given = false;
-    bool vp9 = false;
-    int crf = 20;
+    const VideoContainer* container = nullptr;
+    const VideoCodec* codec = nullptr;
+    int crf = 0;
     std::size_t jobs = 1;
     bool quiet = false;
 };
@@ -123,26 +153,100 @@ bool milliseconds_option(const OptionResults& options, const char* name, double&
     return true;
 }
 
+// The container the name's ending (in any case) chooses; null when none.
+const VideoContainer* container_of(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    for (const VideoContainer& container : video_containers) {
+        const std::size_t length = std::strlen(container.ending);
+        if (lower.size() > length &&
+            lower.compare(lower.size() - length, length, container.ending) == 0) {
+            return &container;
+        }
+    }
+    return nullptr;
+}
+
+const char* const accepted_pairs = "h264 goes in .mp4 or .mkv, vp9 in .webm or .mkv";
+
+// The container from --out and the codec from --codec, or the container's
+// own when not given; false with reason for a name that chooses no
+// container, an unknown codec, or a codec the container does not take.
+bool read_container_and_codec(const OptionResults& options, VideoSettings& settings,
+                              std::string& reason) {
+    settings.container = container_of(settings.out);
+    if (settings.container == nullptr) {
+        reason = "--out \"" + settings.out +
+                 "\" must end in .mp4, .webm or .mkv, which chooses the container";
+        return false;
+    }
+    if (!option_given(options, "codec")) {
+        settings.codec = settings.container->codecs[0];
+        return true;
+    }
+    const std::string codec = option_value(options, "codec", "");
+    for (const VideoCodec* known : {&h264_codec, &vp9_codec}) {
+        if (codec == known->name) {
+            settings.codec = known;
+        }
+    }
+    if (settings.codec == nullptr) {
+        reason = "the codec must be h264 or vp9, not \"" + codec + "\"";
+        return false;
+    }
+    for (const VideoCodec* taken : settings.container->codecs) {
+        if (taken == settings.codec) {
+            return true;
+        }
+    }
+    reason = "--codec " + codec + " does not go in a " + settings.container->ending +
+             " file: " + accepted_pairs;
+    return false;
+}
+
 bool read_settings(const OptionResults& options, VideoSettings& settings, std::string& reason) {
     settings.out = option_value(options, "out", "");
     if (settings.out.empty()) {
         reason = "--out must name a file";
         return false;
     }
-    const std::string codec = option_value(options, "codec", "h264");
-    if (codec != "h264" && codec != "vp9") {
-        reason = "the codec must be h264 or vp9, not \"" + codec + "\"";
+    if (!read_container_and_codec(options, settings, reason)) {
         return false;
     }
-    settings.vp9 = codec == "vp9";
-    settings.crf = settings.vp9 ? 31 : 20;
+    settings.crf = settings.codec->crf_default;
     bool from_given = false;
     return whole_option(options, "fps", 1, 240, settings.fps, reason) &&
            whole_option(options, "scale", 1, 8, settings.scale, reason) &&
-           whole_option(options, "crf", 0, settings.vp9 ? 63 : 51, settings.crf, reason) &&
+           whole_option(options, "crf", 0, static_cast<std::uint64_t>(settings.codec->crf_most),
+                        settings.crf, reason) &&
            milliseconds_option(options, "from", settings.from, from_given, reason) &&
            milliseconds_option(options, "to", settings.to, settings.to_given, reason) &&
            parse_jobs(options, settings.jobs, reason);
+}
+
+// TO, the end of the flight (its last key's time) when not given, not
+// before FROM; false with reason naming the option at fault, as given.
+// Needs the loaded path.
+bool check_time_span(const OptionResults& options, VideoSettings& settings, std::string& reason) {
+    const std::string from = option_value(options, "from", "0");
+    if (settings.to_given) {
+        if (settings.to < settings.from) {
+            reason = "--to " + std::string(option_value(options, "to", "")) +
+                     " comes before --from " + from;
+            return false;
+        }
+        return true;
+    }
+    const std::uint32_t end = spline->keys[spline->numkeys - 1].time;
+    settings.to = static_cast<double>(end);
+    if (settings.to < settings.from) {
+        reason = "--from " + from + " comes after the end of the flight, its last key at " +
+                 std::to_string(end) + " ms";
+        return false;
+    }
+    return true;
 }
 
 // FROM + k * 1000 / FPS for k = 0, 1, ... up to and including TO, each
@@ -198,8 +302,8 @@ void video_free(Video& video) {
 
 bool open_encoder(Video& video, const VideoSettings& settings, const std::string& path,
                   std::string& reason) {
-    const char* container = settings.vp9 ? "webm" : "mp4";
-    const char* encoder_name = settings.vp9 ? "libvpx-vp9" : "libx264";
+    const char* container = settings.container->format;
+    const char* encoder_name = settings.codec->encoder;
     int code = avformat_alloc_output_context2(&video.format, nullptr, container, path.c_str());
     if (code < 0) {
         reason = std::string("cannot make a ") + container + " file: " + av_error_text(code);
@@ -234,7 +338,7 @@ bool open_encoder(Video& video, const VideoSettings& settings, const std::string
     }
     AVDictionary* choices = nullptr;
     av_dict_set_int(&choices, "crf", settings.crf, 0);
-    if (settings.vp9) {
+    if (settings.codec == &vp9_codec) {
         c->bit_rate = 0; // constant quality only
         av_dict_set(&choices, "deadline", "realtime", 0);
         av_dict_set(&choices, "cpu-used", "8", 0);
@@ -415,12 +519,8 @@ int tool_video(int argc, char** argv) {
     if (!load_scene_for_frames(option_value(options, "scene", ""), entered, reason)) {
         return tool_fail(video_command, reason);
     }
-    if (!settings.to_given) {
-        const SplineKey& last = spline->keys[spline->numkeys - 1];
-        settings.to = static_cast<double>(last.time);
-    }
-    if (settings.to < settings.from) {
-        return options_usage_error(video_command, "--to must not come before --from");
+    if (!check_time_span(options, settings, reason)) {
+        return options_usage_error(video_command, reason);
     }
     const std::vector<float> times = frame_times(settings);
     av_log_set_level(AV_LOG_QUIET);

@@ -4,8 +4,10 @@
 // losses of YUV 4:2:0 and the encoder: a mean difference under 10 per
 // channel; at scale 2 and more 4:2:0 keeps every source pixel's colour).
 // The stream is tagged BT.709, limited range, and decoded as the tags say
-// its colours are the PNG's. Refused options exit 2; a file that cannot be
-// written exits 1 and leaves nothing.
+// its colours are the PNG's. The file's name chooses the container (and the
+// codec when none is given). Refused options exit 2 with their line; a file
+// that cannot be written exits 1 and leaves nothing.
+#include "tests/support/folder.h"
 #include "tests/support/png_read.h"
 #include "tests/support/tool_run.h"
 #include "tests/voxel/scene_writer.h"
@@ -272,32 +274,131 @@ TEST_F(Video, TheWholeFlightByDefault) {
     EXPECT_EQ(decode(out.file("all.mp4")).frames.size(), 11u);
 }
 
+// What a file's first bytes say it is: an MP4 (its "ftyp" box) or a
+// Matroska file of DocType "webm" or "matroska"; "" for anything else.
+std::string container_kind(const std::string& path) {
+    const std::string start = testsupport::read_text(path).substr(0, 64);
+    if (start.size() >= 8 && start.compare(4, 4, "ftyp") == 0) {
+        return "mp4";
+    }
+    if (start.rfind("\x1a\x45\xdf\xa3", 0) == 0) { // the EBML header
+        for (const char* type : {"webm", "matroska"}) {
+            if (testsupport::contains(start, type)) {
+                return type;
+            }
+        }
+    }
+    return "";
+}
+
+struct ContainerCase {
+    const char* name;
+    const char* file;
+    const char* codec; // --codec; "" for none
+    const char* kind;  // as container_kind says
+    AVCodecID id;
+};
+
+class VideoContainers : public Video, public ::testing::WithParamInterface<ContainerCase> {};
+
+TEST_P(VideoContainers, TheNameChoosesTheContainerAndItsCodecByDefault) {
+    const ContainerCase c = GetParam();
+    std::vector<std::string> args = {"video", "--scene", scene.path, "--out", c.file,
+                                     "--fps", "10",      "--to",     "200"};
+    if (*c.codec != '\0') {
+        args.insert(args.end(), {"--codec", c.codec});
+    }
+    const ToolRun run = run_tool(args, out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(container_kind(out.file(c.file)), c.kind);
+    const Decoded decoded = decode(out.file(c.file));
+    EXPECT_EQ(decoded.codec, c.id);
+    EXPECT_EQ(decoded.frames.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VideoContainers,
+    ::testing::Values(ContainerCase{"Mp4", "g.mp4", "", "mp4", AV_CODEC_ID_H264},
+                      ContainerCase{"Webm", "g.webm", "", "webm", AV_CODEC_ID_VP9},
+                      ContainerCase{"Mkv", "g.mkv", "", "matroska", AV_CODEC_ID_H264},
+                      ContainerCase{"MkvH264", "g.mkv", "h264", "matroska", AV_CODEC_ID_H264},
+                      ContainerCase{"MkvVp9", "g.mkv", "vp9", "matroska", AV_CODEC_ID_VP9},
+                      ContainerCase{"WebmVp9", "g.webm", "vp9", "webm", AV_CODEC_ID_VP9},
+                      ContainerCase{"UpperCaseMp4", "G.MP4", "h264", "mp4", AV_CODEC_ID_H264}),
+    [](const ::testing::TestParamInfo<ContainerCase>& test) {
+        return std::string(test.param.name);
+    });
+
 struct BadLine {
     const char* name;
     std::vector<std::string> args;
+    const char* line; // what stderr says before "; usage: korvent-tool video ..."
 };
 
 class VideoRefuses : public Video, public ::testing::WithParamInterface<BadLine> {};
 
-TEST_P(VideoRefuses, WithUsageExitAndNoFile) {
+TEST_P(VideoRefuses, WithItsLineAUsageExitAndNoFile) {
     std::vector<std::string> args = {"video", "--scene", scene.path};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     const ToolRun run = run_tool(args, out.path);
     EXPECT_EQ(run.code, 2) << run.err;
-    EXPECT_NE(run.err, "");
-    EXPECT_FALSE(std::ifstream(out.file("v.mp4")).good());
+    const std::string start = std::string("korvent-tool video: ") + GetParam().line +
+                              "; usage: korvent-tool video [--scene DIR] --out FILE ";
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(testsupport::folder_names(out.path), std::vector<std::string>{});
 }
 
+// The three-key scene's flight ends at 2000 ms.
 INSTANTIATE_TEST_SUITE_P(
     Lines, VideoRefuses,
-    ::testing::Values(BadLine{"NoOut", {}}, BadLine{"Codec", {"--out", "v.mp4", "--codec", "av1"}},
-                      BadLine{"ScaleZero", {"--out", "v.mp4", "--scale", "0"}},
-                      BadLine{"ScaleNine", {"--out", "v.mp4", "--scale", "9"}},
-                      BadLine{"FpsZero", {"--out", "v.mp4", "--fps", "0"}},
-                      BadLine{"CrfTooHigh", {"--out", "v.mp4", "--crf", "52"}},
-                      BadLine{"FromText", {"--out", "v.mp4", "--from", "soon"}},
-                      BadLine{"ToBeforeFrom", {"--out", "v.mp4", "--from", "500", "--to", "100"}},
-                      BadLine{"Operand", {"--out", "v.mp4", "100"}}),
+    ::testing::Values(
+        BadLine{"NoOut", {}, "--out is needed"},
+        BadLine{"Codec",
+                {"--out", "v.mp4", "--codec", "av1"},
+                "the codec must be h264 or vp9, not \"av1\""},
+        BadLine{"Vp9InMp4",
+                {"--out", "v.mp4", "--codec", "vp9"},
+                "--codec vp9 does not go in a .mp4 file: h264 goes in .mp4 or .mkv, vp9 in .webm "
+                "or .mkv"},
+        BadLine{"H264InWebm",
+                {"--out", "v.webm", "--codec", "h264"},
+                "--codec h264 does not go in a .webm file: h264 goes in .mp4 or .mkv, vp9 in "
+                ".webm or .mkv"},
+        BadLine{"UnknownEnding",
+                {"--out", "v.avi"},
+                "--out \"v.avi\" must end in .mp4, .webm or .mkv, which chooses the container"},
+        BadLine{"NoEnding",
+                {"--out", "flight", "--codec", "h264"},
+                "--out \"flight\" must end in .mp4, .webm or .mkv, which chooses the container"},
+        BadLine{"EndingAlone",
+                {"--out", ".mp4"},
+                "--out \".mp4\" must end in .mp4, .webm or .mkv, which chooses the container"},
+        BadLine{"ScaleZero",
+                {"--out", "v.mp4", "--scale", "0"},
+                "--scale must be a whole number from 1 to 8, not \"0\""},
+        BadLine{"ScaleNine",
+                {"--out", "v.mp4", "--scale", "9"},
+                "--scale must be a whole number from 1 to 8, not \"9\""},
+        BadLine{"FpsZero",
+                {"--out", "v.mp4", "--fps", "0"},
+                "--fps must be a whole number from 1 to 240, not \"0\""},
+        BadLine{"CrfTooHighForH264",
+                {"--out", "v.mp4", "--crf", "52"},
+                "--crf must be a whole number from 0 to 51, not \"52\""},
+        BadLine{"CrfTooHighForVp9",
+                {"--out", "v.mkv", "--codec", "vp9", "--crf", "64"},
+                "--crf must be a whole number from 0 to 63, not \"64\""},
+        BadLine{"FromText",
+                {"--out", "v.mp4", "--from", "soon"},
+                "--from must be a time in milliseconds, not \"soon\""},
+        BadLine{"ToBeforeFrom",
+                {"--out", "v.mp4", "--from", "500", "--to", "100"},
+                "--to 100 comes before --from 500"},
+        BadLine{"FromAfterTheFlight",
+                {"--out", "v.mp4", "--from", "2500"},
+                "--from 2500 comes after the end of the flight, its last key at 2000 ms"},
+        BadLine{"Operand", {"--out", "v.mp4", "100"}, "unexpected argument \"100\""}),
     [](const ::testing::TestParamInfo<BadLine>& test) { return std::string(test.param.name); });
 
 TEST_F(Video, AFileThatCannotBeWrittenSaysWhyAndLeavesNothing) {
