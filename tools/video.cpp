@@ -44,8 +44,8 @@ static const OptionSpec video_options[] = {
      true},
     {"fps", "N", "frames per second, 1 to 240 (default 60)"},
     {"scale", "N",
-     "each pixel becomes N x N pixels, 1 to 8 (default 1);\n"
-     "3 gives 960 x 720"},
+     "each pixel becomes N x N pixels, 1 to 16 (default\n"
+     "1); 3 gives 960 x 720"},
     {"from", "MS", "the first frame's time in milliseconds (default 0)"},
     {"to", "MS",
      "the time not to go beyond (default: the last key's\n"
@@ -218,7 +218,7 @@ bool read_settings(const OptionResults& options, VideoSettings& settings, std::s
     settings.crf = settings.codec->crf_default;
     bool from_given = false;
     return whole_option(options, "fps", 1, 240, settings.fps, reason) &&
-           whole_option(options, "scale", 1, 8, settings.scale, reason) &&
+           whole_option(options, "scale", 1, frame_scale_largest, settings.scale, reason) &&
            whole_option(options, "crf", 0, static_cast<std::uint64_t>(settings.codec->crf_most),
                         settings.crf, reason) &&
            milliseconds_option(options, "from", settings.from, from_given, reason) &&

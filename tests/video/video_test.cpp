@@ -7,6 +7,7 @@
 // its colours are the PNG's. The file's name chooses the container (and the
 // codec when none is given). Refused options exit 2 with their line; a file
 // that cannot be written exits 1 and leaves nothing.
+#include "demosys/demosys.h"
 #include "tests/support/folder.h"
 #include "tests/support/png_read.h"
 #include "tests/support/tool_run.h"
@@ -376,10 +377,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "--out \".mp4\" must end in .mp4, .webm or .mkv, which chooses the container"},
         BadLine{"ScaleZero",
                 {"--out", "v.mp4", "--scale", "0"},
-                "--scale must be a whole number from 1 to 8, not \"0\""},
-        BadLine{"ScaleNine",
-                {"--out", "v.mp4", "--scale", "9"},
-                "--scale must be a whole number from 1 to 8, not \"9\""},
+                "--scale must be a whole number from 1 to 16, not \"0\""},
+        BadLine{"ScaleSeventeen",
+                {"--out", "v.mp4", "--scale", "17"},
+                "--scale must be a whole number from 1 to 16, not \"17\""},
         BadLine{"FpsZero",
                 {"--out", "v.mp4", "--fps", "0"},
                 "--fps must be a whole number from 1 to 240, not \"0\""},
@@ -400,6 +401,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "--from 2500 comes after the end of the flight, its last key at 2000 ms"},
         BadLine{"Operand", {"--out", "v.mp4", "100"}, "unexpected argument \"100\""}),
     [](const ::testing::TestParamInfo<BadLine>& test) { return std::string(test.param.name); });
+
+// As the demo's --scale: up to frame_scale_largest, which the help names.
+// Taken, it gets as far as the file (which cannot be made here), without
+// encoding a 5120 x 3840 video in a test.
+TEST_F(Video, TakesTheDemosLargestScale) {
+    const std::string largest = std::to_string(frame_scale_largest);
+    const ToolRun run = run_tool(
+        {"video", "--scene", scene.path, "--out", "missing/v.mp4", "--scale", largest}, out.path);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_TRUE(run.err.find("missing/v.mp4") != std::string::npos) << run.err;
+    const ToolRun help = run_tool({"video", "--help"}, out.path);
+    EXPECT_TRUE(testsupport::contains(help.out, "N x N pixels, 1 to " + largest)) << help.out;
+}
 
 TEST_F(Video, AFileThatCannotBeWrittenSaysWhyAndLeavesNothing) {
     const ToolRun run = run_tool(
