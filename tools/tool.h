@@ -51,7 +51,12 @@ inline constexpr std::size_t max_frame_times = 1000000;
 // Adds the times of one TIME argument: a decimal ("1500", "-20", "12.25") or
 // a range START:END:STEP of such decimals, STEP above 0, giving START + k *
 // STEP (computed in double, k = 0, 1, ...) for every such value up to and
-// including END. False with reason when the text is neither.
+// including END; and END itself after them when the first value past END
+// passes it by less than k times half a unit of STEP's last written digit
+// (what rounding STEP to its digits adds up to) and by less than the
+// precision of float times that large: "0:90000:16.6666667" ends at 90000,
+// as korvent-tool video's frames at 60 per second do. False with reason
+// when the text is neither.
 bool parse_time_argument(const char* text, std::vector<FrameTime>& times, std::string& reason);
 
 // Every operand as TIME, in order.

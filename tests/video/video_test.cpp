@@ -275,6 +275,38 @@ TEST_F(Video, TheWholeFlightByDefault) {
     EXPECT_EQ(decode(out.file("all.mp4")).frames.size(), 11u);
 }
 
+// The README's whole flight, "render 0:END:16.6666667", and the video at 60
+// frames a second: the same frames, the one at END included in both.
+TEST_F(Video, HasTheFramesOfTheRangeAtSixtyPerSecond) {
+    const ToolRun run = run_tool(
+        {"video", "--scene", scene.path, "--out", "all.mp4", "--crf", "10", "--scale", "2"},
+        out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(run_tool({"render", "--scene", scene.path, "0:2000:16.6666667"}, out.path).code, 0);
+    const Decoded decoded = decode(out.file("all.mp4"));
+    ASSERT_EQ(decoded.frames.size(), 121u);
+    EXPECT_TRUE(std::ifstream(out.file("frame-0120.png")).good());
+    EXPECT_FALSE(std::ifstream(out.file("frame-0121.png")).good());
+    std::vector<std::vector<std::uint8_t>> pngs;
+    for (std::size_t i = 0; i < decoded.frames.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04zu.png", i);
+        pngs.push_back(frame_png_pixels(out.file(name)));
+    }
+    // Each frame is its own time's PNG, and nearer to it than to the PNGs
+    // 1/60 s before and after (some of which differ by less than 3).
+    for (std::size_t i = 0; i < decoded.frames.size(); ++i) {
+        const double own = mean_difference(decoded.frames[i], pngs[i], 2);
+        ASSERT_LT(own, 3.0) << "frame " << i;
+        if (i > 0) {
+            ASSERT_LT(own, mean_difference(decoded.frames[i], pngs[i - 1], 2)) << "frame " << i;
+        }
+        if (i + 1 < pngs.size()) {
+            ASSERT_LT(own, mean_difference(decoded.frames[i], pngs[i + 1], 2)) << "frame " << i;
+        }
+    }
+}
+
 // What a file's first bytes say it is: an MP4 (its "ftyp" box) or a
 // Matroska file of DocType "webm" or "matroska"; "" for anything else.
 std::string container_kind(const std::string& path) {
