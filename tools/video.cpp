@@ -86,6 +86,7 @@ struct VideoCodec {
 };
 const VideoCodec h264_codec = {"h264", "libx264", 20, 51};
 const VideoCodec vp9_codec = {"vp9", "libvpx-vp9", 31, 63};
+const VideoCodec* const video_codecs[] = {&h264_codec, &vp9_codec};
 
 struct VideoContainer {
     const char* ending;          // of the file's name, in lower case
@@ -169,7 +170,38 @@ const VideoContainer* container_of(const std::string& name) {
     return nullptr;
 }
 
-const char* const accepted_pairs = "h264 goes in .mp4 or .mkv, vp9 in .webm or .mkv";
+// "A, B or C" of the words in order.
+std::string word_list(const std::vector<std::string>& words) {
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    }
+    return list;
+}
+
+std::string container_endings() {
+    std::vector<std::string> endings;
+    for (const VideoContainer& container : video_containers) {
+        endings.emplace_back(container.ending);
+    }
+    return word_list(endings);
+}
+
+// "h264 goes in .mp4 or .mkv, vp9 in .webm or .mkv", from the table.
+std::string accepted_pairs() {
+    std::string pairs;
+    for (const VideoCodec* codec : video_codecs) {
+        std::vector<std::string> endings;
+        for (const VideoContainer& container : video_containers) {
+            if (container.codecs[0] == codec || container.codecs[1] == codec) {
+                endings.emplace_back(container.ending);
+            }
+        }
+        pairs += std::string(pairs.empty() ? "" : ", ") + codec->name +
+                 (pairs.empty() ? " goes in " : " in ") + word_list(endings);
+    }
+    return pairs;
+}
 
 // The container from --out and the codec from --codec, or the container's
 // own when not given; false with reason for a name that chooses no
@@ -178,8 +210,8 @@ bool read_container_and_codec(const OptionResults& options, VideoSettings& setti
                               std::string& reason) {
     settings.container = container_of(settings.out);
     if (settings.container == nullptr) {
-        reason = "--out \"" + settings.out +
-                 "\" must end in .mp4, .webm or .mkv, which chooses the container";
+        reason = "--out \"" + settings.out + "\" must end in " + container_endings() +
+                 ", which chooses the container";
         return false;
     }
     if (!option_given(options, "codec")) {
@@ -187,7 +219,7 @@ bool read_container_and_codec(const OptionResults& options, VideoSettings& setti
         return true;
     }
     const std::string codec = option_value(options, "codec", "");
-    for (const VideoCodec* known : {&h264_codec, &vp9_codec}) {
+    for (const VideoCodec* known : video_codecs) {
         if (codec == known->name) {
             settings.codec = known;
         }
@@ -202,7 +234,7 @@ bool read_container_and_codec(const OptionResults& options, VideoSettings& setti
         }
     }
     reason = "--codec " + codec + " does not go in a " + settings.container->ending +
-             " file: " + accepted_pairs;
+             " file: " + accepted_pairs();
     return false;
 }
 
