@@ -1,6 +1,8 @@
 // The demo's options, read through the one command-line grammar.
 #include "demosys/demo_options.h"
 
+#include "demosys/demosys.h"
+
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -183,10 +185,11 @@ bool demo_options_read(const char* commandLine, std::int32_t& exitCode) {
     }
     std::uint64_t scale = 0;
     if (option_given(options, "scale") &&
-        !option_whole_number(option_value(options, "scale", ""), 1, demo_largest_scale, scale)) {
-        exitCode = options_usage_error(
-            demo_command, std::string("--scale needs a whole number from 1 to 16, not \"") +
-                              option_value(options, "scale", "") + "\"");
+        !option_whole_number(option_value(options, "scale", ""), 1, frame_scale_largest, scale)) {
+        exitCode =
+            options_usage_error(demo_command, "--scale needs a whole number from 1 to " +
+                                                  std::to_string(frame_scale_largest) + ", not \"" +
+                                                  option_value(options, "scale", "") + "\"");
         return false;
     }
     DemoScale = static_cast<std::int32_t>(scale);

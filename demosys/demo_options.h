@@ -36,8 +36,6 @@ extern bool DemoShowFps;
 // program full screen). Clear: the fixed window's unscaled copy.
 extern std::atomic<bool> DemoFitFrame;
 
-inline constexpr std::int32_t demo_largest_scale = 16;
-
 // --free: the camera is steered by held keys instead of flying the path.
 extern bool DemoFreeFlight;
 // --record DIR (with --free), made absolute before --scene is entered; empty

@@ -29,6 +29,9 @@
 // RGB565 pixels, rows from the top down, 320 pixels a row without gaps.
 inline constexpr std::int32_t frame_width = 320;
 inline constexpr std::int32_t frame_height = 240;
+// The largest whole factor the frame is shown or written at, each pixel an
+// N x N block: korvent's --scale and korvent-tool video's --scale, 1 to it.
+inline constexpr std::int32_t frame_scale_largest = 16;
 
 // ---- Colour encoding -----------------------------------------------------
 

@@ -22,7 +22,10 @@ const char* const time_operand_help =
     "fraction (1500, 12.25, -40), or a range START:END:STEP of such decimals with\n"
     "STEP above 0, meaning START + k * STEP for k = 0, 1, 2, ... up to and including\n"
     "END when it is reached (each value computed from k in double precision, not by\n"
-    "adding steps). At most 1000000 times in all.\n";
+    "adding steps). A STEP rounded to the digits written still reaches END: when a\n"
+    "value passes END by less than the rounding can add up to and by too little to\n"
+    "be another frame, END itself is the last time, so 0:90000:16.6666667 ends at\n"
+    "90000 as 60 frames a second do. At most 1000000 times in all.\n";
 
 // [+-] digits [. digits], at least one digit.
 static bool is_decimal(const std::string& text) {
@@ -58,6 +61,31 @@ static std::string shortest_text(double value) {
     return text;
 }
 
+// The most a STEP written with d decimals can be off from the step meant
+// (1000 / 60 written as 16.6666667): half a unit of its last digit.
+static double step_rounding(const std::string& step) {
+    const std::size_t point = step.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(step.size() - point - 1);
+    return 0.5 * std::pow(10.0, -decimals);
+}
+
+// Whether value = START + k * STEP, the first value past END, is END as
+// meant: past it by less than STEP's rounding (and double's) adds up to
+// over k steps, and by less than half the spacing of float times as large
+// as the range's, the precision every time is drawn at.
+static bool lands_on_end(double value, double start, double end, double k, double step,
+                         double rounding) {
+    const double miss = value - end;
+    const double written = k * rounding + (k * step + std::fabs(value)) * DBL_EPSILON;
+    const double magnitude = std::fmax(std::fabs(start), std::fabs(end));
+    if (!(magnitude <= static_cast<double>(FLT_MAX))) {
+        return false; // no time is that large, END included
+    }
+    const auto largest = static_cast<float>(magnitude);
+    const double spacing = static_cast<double>(std::nextafter(largest, FLT_MAX) - largest);
+    return miss < written && miss < spacing / 2.0;
+}
+
 static bool parse_range(const std::string& text, std::vector<FrameTime>& times,
                         std::string& reason) {
     const std::size_t first = text.find(':');
@@ -88,11 +116,18 @@ static bool parse_range(const std::string& text, std::vector<FrameTime>& times,
         reason = "the range \"" + text + "\" ends before it starts";
         return false;
     }
+    const double rounding = step_rounding(parts[2]);
+    double last = start;
+    bool at_end = false;
     // Each value from k, not by adding steps, so that no error accumulates.
-    for (double k = 0.0;; k += 1.0) {
-        const double value = start + k * step;
+    for (double k = 0.0; !at_end; k += 1.0) {
+        double value = start + k * step;
         if (value > end) {
-            break;
+            if (last == end || !lands_on_end(value, start, end, k, step, rounding)) {
+                break;
+            }
+            value = end;
+            at_end = true;
         }
         if (times.size() >= max_frame_times) {
             reason = "more than " + std::to_string(max_frame_times) + " times asked for";
@@ -103,6 +138,7 @@ static bool parse_range(const std::string& text, std::vector<FrameTime>& times,
             return false;
         }
         times.push_back(FrameTime{static_cast<float>(value), shortest_text(value)});
+        last = value;
     }
     return true;
 }

@@ -36,7 +36,7 @@ static std::uint8_t widen(std::uint32_t value, int bits) {
     return static_cast<std::uint8_t>((value << (8 - bits)) | (value >> (2 * bits - 8)));
 }
 
-static void frame_rgb_bytes(const std::uint16_t* frame, std::vector<std::uint8_t>& rgb) {
+void frame_rgb_bytes(const std::uint16_t* frame, std::vector<std::uint8_t>& rgb) {
     rgb.resize(frame_pixels * 3);
     for (std::size_t i = 0; i < frame_pixels; ++i) {
         const std::uint32_t pixel = frame[i];

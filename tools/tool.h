@@ -51,7 +51,12 @@ inline constexpr std::size_t max_frame_times = 1000000;
 // Adds the times of one TIME argument: a decimal ("1500", "-20", "12.25") or
 // a range START:END:STEP of such decimals, STEP above 0, giving START + k *
 // STEP (computed in double, k = 0, 1, ...) for every such value up to and
-// including END. False with reason when the text is neither.
+// including END; and END itself after them when the first value past END
+// passes it by less than k times half a unit of STEP's last written digit
+// (what rounding STEP to its digits adds up to) and by less than the
+// precision of float times that large: "0:90000:16.6666667" ends at 90000,
+// as korvent-tool video's frames at 60 per second do. False with reason
+// when the text is neither.
 bool parse_time_argument(const char* text, std::vector<FrameTime>& times, std::string& reason);
 
 // Every operand as TIME, in order.
@@ -103,6 +108,12 @@ int tool_fail(const OptionCommand& command, const std::string& message);
 // replication) or as raw little-endian RGB565, rows from the top down.
 bool write_frame_png(const std::string& path, const std::uint16_t* frame, std::string& reason);
 bool write_frame_raw(const std::string& path, const std::uint16_t* frame, std::string& reason);
+
+// The frame's pixels as RGB bytes, rows from the top down, each RGB565
+// channel widened to 8 bits by repeating its top bits (black 0, white 255):
+// the PNG's pixels, and what the video's colours are converted from. rgb
+// keeps its capacity, so reusing it allocates nothing. Any thread.
+void frame_rgb_bytes(const std::uint16_t* frame, std::vector<std::uint8_t>& rgb);
 
 // The same files' bytes, into encoded (rgb is scratch for the PNG's pixels);
 // the buffers keep their capacity, so a thread that reuses them allocates

@@ -2,11 +2,18 @@
 //
 // Three stages run at once (tools/pipeline.h): the main thread draws the
 // frames in order into one frame buffer, as the demo does; worker threads
-// scale each frame by nearest neighbour and convert it to the encoder's
-// YUV 4:2:0 (one libswscale context each); one more thread hands the frames
-// to the encoder in order and writes its packets, while the encoder runs
-// its own threads. The file is written under a temporary name beside the
-// target and renamed onto it only when it is complete (atomic_file).
+// widen each frame to the PNG's RGB, scale it by nearest neighbour and
+// convert it to the encoder's YUV 4:2:0 (one libswscale context each); one
+// more thread hands the frames to the encoder in order and writes its
+// packets, while the encoder runs its own threads. The file is written
+// under a temporary name beside the target and renamed onto it only when it
+// is complete (atomic_file).
+//
+// Colours: the YUV is BT.709 in limited range, and the stream says so
+// (primaries, transfer, matrix and range), so that a player turns it back
+// into the PNG's RGB instead of guessing. libswscale's own RGB565 input
+// would widen each channel by a shift alone (white 248, not 255): about
+// 3 % darker than the PNG; hence the widening to RGB first.
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
@@ -30,18 +37,23 @@ extern "C" {
 
 static const OptionSpec video_options[] = {
     scene_option,
-    {"out", "FILE", "the video file to write", true},
+    {"out", "FILE",
+     "the video file to write; its name's ending chooses\n"
+     "the container: .mp4 (MP4), .webm (WebM) or .mkv\n"
+     "(Matroska)",
+     true},
     {"fps", "N", "frames per second, 1 to 240 (default 60)"},
     {"scale", "N",
-     "each pixel becomes N x N pixels, 1 to 8 (default 1);\n"
-     "3 gives 960 x 720"},
+     "each pixel becomes N x N pixels, 1 to 16 (default\n"
+     "1); 3 gives 960 x 720"},
     {"from", "MS", "the first frame's time in milliseconds (default 0)"},
     {"to", "MS",
      "the time not to go beyond (default: the last key's\n"
      "time, the end of the flight)"},
     {"codec", "h264|vp9",
-     "h264 (the default): H.264 in MP4, yuv420p, which\n"
-     "plays everywhere; vp9: VP9 in WebM"},
+     "H.264 (plays everywhere) or VP9, yuv420p either way;\n"
+     "default: h264 for .mp4 and .mkv, vp9 for .webm.\n"
+     "h264 goes in .mp4 or .mkv, vp9 in .webm or .mkv"},
     {"crf", "N",
      "the encoder's constant quality, lower is better:\n"
      "0 to 51 for h264 (default 20), 0 to 63 for vp9\n"
@@ -57,10 +69,35 @@ const OptionCommand video_command = {
     .option_count = std::size(video_options),
     .description = "Loads the scene and draws the frames at FROM, FROM + 1000 / FPS, ... up to TO\n"
                    "into one frame buffer, as the demo does, scales each by nearest neighbour so\n"
-                   "that its pixels stay sharp, and encodes them with FFmpeg's libraries.\n",
+                   "that its pixels stay sharp, and encodes them with FFmpeg's libraries. The\n"
+                   "colours are BT.709 YUV in limited range, and the video is tagged so, so that\n"
+                   "players show the colours of the PNGs that render writes.\n",
 };
 
 namespace {
+
+// The encoders, and the containers a file name's ending chooses, each with
+// the encoders it takes.
+struct VideoCodec {
+    const char* name; // as --codec takes it
+    const char* encoder;
+    int crf_default;
+    int crf_most;
+};
+const VideoCodec h264_codec = {"h264", "libx264", 20, 51};
+const VideoCodec vp9_codec = {"vp9", "libvpx-vp9", 31, 63};
+const VideoCodec* const video_codecs[] = {&h264_codec, &vp9_codec};
+
+struct VideoContainer {
+    const char* ending;          // of the file's name, in lower case
+    const char* format;          // FFmpeg's name for the muxer
+    const VideoCodec* codecs[2]; // the first one is the default
+};
+const VideoContainer video_containers[] = {
+    {".mp4", "mp4", {&h264_codec, nullptr}},
+    {".webm", "webm", {&vp9_codec, nullptr}},
+    {".mkv", "matroska", {&h264_codec, &vp9_codec}},
+};
 
 struct VideoSettings {
     std::string out;
@@ -69,8 +106,9 @@ struct VideoSettings {
     double from = 0.0;
     double to = 0.0;
     bool to_given = false;
-    bool vp9 = false;
-    int crf = 20;
+    const VideoContainer* container = nullptr;
+    const VideoCodec* codec = nullptr;
+    int crf = 0;
     std::size_t jobs = 1;
     bool quiet = false;
 };
@@ -116,26 +154,131 @@ bool milliseconds_option(const OptionResults& options, const char* name, double&
     return true;
 }
 
+// The container the name's ending (in any case) chooses; null when none.
+const VideoContainer* container_of(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    for (const VideoContainer& container : video_containers) {
+        const std::size_t length = std::strlen(container.ending);
+        if (lower.size() > length &&
+            lower.compare(lower.size() - length, length, container.ending) == 0) {
+            return &container;
+        }
+    }
+    return nullptr;
+}
+
+// "A, B or C" of the words in order.
+std::string word_list(const std::vector<std::string>& words) {
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    }
+    return list;
+}
+
+std::string container_endings() {
+    std::vector<std::string> endings;
+    for (const VideoContainer& container : video_containers) {
+        endings.emplace_back(container.ending);
+    }
+    return word_list(endings);
+}
+
+// "h264 goes in .mp4 or .mkv, vp9 in .webm or .mkv", from the table.
+std::string accepted_pairs() {
+    std::string pairs;
+    for (const VideoCodec* codec : video_codecs) {
+        std::vector<std::string> endings;
+        for (const VideoContainer& container : video_containers) {
+            if (container.codecs[0] == codec || container.codecs[1] == codec) {
+                endings.emplace_back(container.ending);
+            }
+        }
+        pairs += std::string(pairs.empty() ? "" : ", ") + codec->name +
+                 (pairs.empty() ? " goes in " : " in ") + word_list(endings);
+    }
+    return pairs;
+}
+
+// The container from --out and the codec from --codec, or the container's
+// own when not given; false with reason for a name that chooses no
+// container, an unknown codec, or a codec the container does not take.
+bool read_container_and_codec(const OptionResults& options, VideoSettings& settings,
+                              std::string& reason) {
+    settings.container = container_of(settings.out);
+    if (settings.container == nullptr) {
+        reason = "--out \"" + settings.out + "\" must end in " + container_endings() +
+                 ", which chooses the container";
+        return false;
+    }
+    if (!option_given(options, "codec")) {
+        settings.codec = settings.container->codecs[0];
+        return true;
+    }
+    const std::string codec = option_value(options, "codec", "");
+    for (const VideoCodec* known : video_codecs) {
+        if (codec == known->name) {
+            settings.codec = known;
+        }
+    }
+    if (settings.codec == nullptr) {
+        reason = "the codec must be h264 or vp9, not \"" + codec + "\"";
+        return false;
+    }
+    for (const VideoCodec* taken : settings.container->codecs) {
+        if (taken == settings.codec) {
+            return true;
+        }
+    }
+    reason = "--codec " + codec + " does not go in a " + settings.container->ending +
+             " file: " + accepted_pairs();
+    return false;
+}
+
 bool read_settings(const OptionResults& options, VideoSettings& settings, std::string& reason) {
     settings.out = option_value(options, "out", "");
     if (settings.out.empty()) {
         reason = "--out must name a file";
         return false;
     }
-    const std::string codec = option_value(options, "codec", "h264");
-    if (codec != "h264" && codec != "vp9") {
-        reason = "the codec must be h264 or vp9, not \"" + codec + "\"";
+    if (!read_container_and_codec(options, settings, reason)) {
         return false;
     }
-    settings.vp9 = codec == "vp9";
-    settings.crf = settings.vp9 ? 31 : 20;
+    settings.crf = settings.codec->crf_default;
     bool from_given = false;
     return whole_option(options, "fps", 1, 240, settings.fps, reason) &&
-           whole_option(options, "scale", 1, 8, settings.scale, reason) &&
-           whole_option(options, "crf", 0, settings.vp9 ? 63 : 51, settings.crf, reason) &&
+           whole_option(options, "scale", 1, frame_scale_largest, settings.scale, reason) &&
+           whole_option(options, "crf", 0, static_cast<std::uint64_t>(settings.codec->crf_most),
+                        settings.crf, reason) &&
            milliseconds_option(options, "from", settings.from, from_given, reason) &&
            milliseconds_option(options, "to", settings.to, settings.to_given, reason) &&
            parse_jobs(options, settings.jobs, reason);
+}
+
+// TO, the end of the flight (its last key's time) when not given, not
+// before FROM; false with reason naming the option at fault, as given.
+// Needs the loaded path.
+bool check_time_span(const OptionResults& options, VideoSettings& settings, std::string& reason) {
+    const std::string from = option_value(options, "from", "0");
+    if (settings.to_given) {
+        if (settings.to < settings.from) {
+            reason = "--to " + std::string(option_value(options, "to", "")) +
+                     " comes before --from " + from;
+            return false;
+        }
+        return true;
+    }
+    const std::uint32_t end = spline->keys[spline->numkeys - 1].time;
+    settings.to = static_cast<double>(end);
+    if (settings.to < settings.from) {
+        reason = "--from " + from + " comes after the end of the flight, its last key at " +
+                 std::to_string(end) + " ms";
+        return false;
+    }
+    return true;
 }
 
 // FROM + k * 1000 / FPS for k = 0, 1, ... up to and including TO, each
@@ -162,9 +305,16 @@ struct Video {
     AVPacket* packet = nullptr;
     bool header_written = false;
     std::vector<SwsContext*> scalers;
+    std::vector<std::vector<std::uint8_t>> rgb; // one per worker
     std::vector<AVFrame*> pictures;
     std::vector<std::vector<std::uint16_t>> frames;
 };
+
+// What the YUV is and what the stream is tagged with: one place for both.
+constexpr AVColorPrimaries video_primaries = AVCOL_PRI_BT709;
+constexpr AVColorTransferCharacteristic video_transfer = AVCOL_TRC_BT709;
+constexpr AVColorSpace video_matrix = AVCOL_SPC_BT709;
+constexpr AVColorRange video_range = AVCOL_RANGE_MPEG; // limited: Y 16 to 235
 
 void video_free(Video& video) {
     for (SwsContext* scaler : video.scalers) {
@@ -184,8 +334,8 @@ void video_free(Video& video) {
 
 bool open_encoder(Video& video, const VideoSettings& settings, const std::string& path,
                   std::string& reason) {
-    const char* container = settings.vp9 ? "webm" : "mp4";
-    const char* encoder_name = settings.vp9 ? "libvpx-vp9" : "libx264";
+    const char* container = settings.container->format;
+    const char* encoder_name = settings.codec->encoder;
     int code = avformat_alloc_output_context2(&video.format, nullptr, container, path.c_str());
     if (code < 0) {
         reason = std::string("cannot make a ") + container + " file: " + av_error_text(code);
@@ -209,6 +359,10 @@ bool open_encoder(Video& video, const VideoSettings& settings, const std::string
     c->time_base = AVRational{1, settings.fps};
     c->framerate = AVRational{settings.fps, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->color_primaries = video_primaries;
+    c->color_trc = video_transfer;
+    c->colorspace = video_matrix;
+    c->color_range = video_range;
     c->gop_size = settings.fps * 2;
     c->thread_count = 0; // the encoder's own choice: all the cores
     if ((video.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
@@ -216,7 +370,7 @@ bool open_encoder(Video& video, const VideoSettings& settings, const std::string
     }
     AVDictionary* choices = nullptr;
     av_dict_set_int(&choices, "crf", settings.crf, 0);
-    if (settings.vp9) {
+    if (settings.codec == &vp9_codec) {
         c->bit_rate = 0; // constant quality only
         av_dict_set(&choices, "deadline", "realtime", 0);
         av_dict_set(&choices, "cpu-used", "8", 0);
@@ -262,17 +416,27 @@ bool make_slots(Video& video, const VideoSettings& settings, std::size_t slots,
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = width;
         picture->height = height;
+        picture->color_primaries = video_primaries;
+        picture->color_trc = video_transfer;
+        picture->colorspace = video_matrix;
+        picture->color_range = video_range;
         if (av_frame_get_buffer(picture, 0) < 0) {
             reason = "no memory for the pictures";
             return false;
         }
     }
+    video.rgb.assign(settings.jobs, std::vector<std::uint8_t>(frame_width * frame_height * 3));
+    // libswscale numbers its matrices as AVColorSpace does.
+    const int* matrix = sws_getCoefficients(video_matrix);
     for (std::size_t i = 0; i < settings.jobs; ++i) {
         SwsContext* scaler =
-            sws_getContext(frame_width, frame_height, AV_PIX_FMT_RGB565LE, width, height,
+            sws_getContext(frame_width, frame_height, AV_PIX_FMT_RGB24, width, height,
                            AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
         video.scalers.push_back(scaler);
-        if (scaler == nullptr) {
+        // Full-range RGB in; the matrix and range the stream is tagged with out.
+        if (scaler == nullptr ||
+            sws_setColorspaceDetails(scaler, matrix, 1, matrix, video_range == AVCOL_RANGE_JPEG, 0,
+                                     1 << 16, 1 << 16) < 0) {
             reason = "cannot set up the scaler";
             return false;
         }
@@ -336,9 +500,10 @@ bool encode_flight(Video& video, const VideoSettings& settings, const std::vecto
             why = "no memory for a picture";
             return false;
         }
-        const auto* pixels = reinterpret_cast<const std::uint8_t*>(video.frames[slot].data());
-        const std::uint8_t* planes[1] = {pixels};
-        const int strides[1] = {frame_width * 2};
+        std::vector<std::uint8_t>& rgb = video.rgb[worker];
+        frame_rgb_bytes(video.frames[slot].data(), rgb);
+        const std::uint8_t* planes[1] = {rgb.data()};
+        const int strides[1] = {frame_width * 3};
         sws_scale(video.scalers[worker], planes, strides, 0, frame_height, picture->data,
                   picture->linesize);
         picture->pts = static_cast<std::int64_t>(frame);
@@ -386,12 +551,8 @@ int tool_video(int argc, char** argv) {
     if (!load_scene_for_frames(option_value(options, "scene", ""), entered, reason)) {
         return tool_fail(video_command, reason);
     }
-    if (!settings.to_given) {
-        const SplineKey& last = spline->keys[spline->numkeys - 1];
-        settings.to = static_cast<double>(last.time);
-    }
-    if (settings.to < settings.from) {
-        return options_usage_error(video_command, "--to must not come before --from");
+    if (!check_time_span(options, settings, reason)) {
+        return options_usage_error(video_command, reason);
     }
     const std::vector<float> times = frame_times(settings);
     av_log_set_level(AV_LOG_QUIET);

@@ -170,6 +170,54 @@ TEST_F(Tool, CameraPrintsTheTimeAsGivenAndTheFrameCameraState) {
     EXPECT_EQ(run.out, expected.str());
 }
 
+// A range's times, as camera echoes them: how many, and the last two.
+struct RangeCase {
+    const char* name;
+    const char* range;
+    std::size_t count;
+    std::vector<std::string> last; // the last two times' texts
+};
+
+class ToolRanges : public Tool, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(ToolRanges, EndWhereTheStepAsWrittenLands) {
+    const RangeCase& c = GetParam();
+    const ToolRun run = tool({"camera", "--scene", scene.path, c.range}, out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::vector<std::string> times;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        times.push_back(line.substr(0, line.find(' ')));
+    }
+    ASSERT_EQ(times.size(), c.count) << run.out;
+    EXPECT_EQ(std::vector<std::string>(times.end() - 2, times.end()), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolRanges,
+    ::testing::Values(
+        // 1000 / 60 to 7 decimals: the 120th step passes 2000 by 0.000004,
+        // less than its rounding can make: 2000 is the last time, as at 60
+        // frames a second.
+        RangeCase{"SixtyPerSecondRounded", "0:2000:16.6666667", 121, {"1983.3333373", "2000"}},
+        RangeCase{"SixtyPerSecondToZero", "-1000:0:16.6666667", 61, {"-16.666664699999956", "0"}},
+        RangeCase{"SixtyPerSecondInFull",
+                  "0:2000:16.666666666666668",
+                  121,
+                  {"1983.3333333333335", "2000"}},
+        // Reached from below: the times as they are.
+        RangeCase{"ThirtyPerSecondFromBelow", "0:100:33.3333333", 4, {"66.6666666", "99.9999999"}},
+        RangeCase{"ExactQuarters", "0:1:0.25", 5, {"0.75", "1"}},
+        // Past END by a time of its own: END is not reached.
+        RangeCase{"TwoDecimalsPassTheEnd",
+                  "0:2000:16.67",
+                  120,
+                  {"1967.0600000000002", "1983.7300000000002"}},
+        RangeCase{"WholeStepPassesTheEnd", "0:1000:3", 334, {"996", "999"}},
+        RangeCase{"WholeStepNearTheEnd", "0:20:7", 3, {"7", "14"}},
+        RangeCase{"TenthsPassTheEnd", "0:1:0.3", 4, {"0.6", "0.8999999999999999"}}),
+    [](const ::testing::TestParamInfo<RangeCase>& c) { return std::string(c.param.name); });
+
 TEST_F(Tool, CameraReadsOnlyTheSceneFile) {
     TempDir keys_only;
     scenetest::write_text(keys_only.file("keys2.txt"), flight);
