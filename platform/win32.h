@@ -106,6 +106,7 @@ inline constexpr INT SM_CYCAPTION = 4;
 inline constexpr INT SM_CYBORDER = 6;
 inline constexpr INT SM_CXFRAME = 32;
 inline constexpr INT SM_CYFRAME = 33;
+inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 inline constexpr INT GWL_STYLE = -16;
 inline constexpr INT GWL_EXSTYLE = -20;
 
@@ -161,6 +162,8 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HGDIOBJ GetStockObject(INT object);
 INT GetSystemMetrics(INT index);
+// SPI_GETWORKAREA only: the screen less its panels, into the RECT at param.
+BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID param, UINT winIni);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, INT x, INT y,
                      INT width, INT height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);

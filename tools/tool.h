@@ -5,7 +5,7 @@
 // go through the one grammar of demosys/options.h, described by its table.
 #pragma once
 
-#include "demosys/options.h"
+#include "options/options.h"
 
 #include <cstdint>
 #include <string>

@@ -19,26 +19,23 @@
 #include <thread>
 #include <utility>
 
-namespace {
+using Frame = std::array<std::uint16_t, seam_frame_pixels>;
+static constexpr std::uint32_t present_step_ms = 5; // new frames shown at least this often
 
-using Frame = std::array<std::uint16_t, 320 * 240>;
-constexpr std::uint32_t presentStepMs = 5; // new frames shown at least this often
+static std::atomic<std::thread::id> videoThread{}; // the main thread, once video runs
 
-std::atomic<std::thread::id> videoThread{}; // the main thread, once video runs
+static SDL_Window* window = nullptr; // this and the rest up to handoverLock: main thread only
+static SDL_Renderer* renderer = nullptr;
+static SDL_Texture* texture = nullptr;
+static Frame shown{};
+static SDL_Rect shownDestination{}; // empty: no frame yet
+static bool dirty = false;          // the window needs drawing again
 
-SDL_Window* window = nullptr; // this and the rest up to handoverLock: main thread only
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
-Frame shown{};
-SDL_Rect shownDestination{}; // empty: no frame yet
-bool dirty = false;          // the window needs drawing again
+static std::mutex handoverLock; // guards the hand-over
+static bool windowOpen = false, handoverFresh = false;
+static Frame handover{};
+static SDL_Rect handoverDestination{};
 
-std::mutex handoverLock; // guards the hand-over
-bool windowOpen = false, handoverFresh = false;
-Frame handover{};
-SDL_Rect handoverDestination{};
-
-} // namespace
 
 static bool say_no_window(const char* why) {
     std::fprintf(stderr, "korvent: cannot open a window: %s\n", why);
@@ -83,7 +80,7 @@ static void show_newest() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (shownDestination.w > 0) {
-        SDL_UpdateTexture(texture, nullptr, shown.data(), 320 * 2);
+        SDL_UpdateTexture(texture, nullptr, shown.data(), seam_frame_width * 2);
         SDL_RenderCopy(renderer, texture, nullptr, &shownDestination);
     }
     SDL_RenderPresent(renderer);
@@ -104,7 +101,8 @@ std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const cha
     }
     texture = renderer == nullptr ? nullptr
                                   : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
-                                                      SDL_TEXTUREACCESS_STREAMING, 320, 240);
+                                                      SDL_TEXTUREACCESS_STREAMING, seam_frame_width,
+                                                      seam_frame_height);
     if (texture == nullptr) {
         return say_no_window(SDL_GetError());
     }
@@ -127,6 +125,12 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
     bool known = start_video() && SDL_GetDesktopDisplayMode(0, &desktop) == 0;
     *width = known ? desktop.w : 0;
     *height = known ? desktop.h : 0;
+}
+
+void seam_work_area(SeamRect* area) {
+    SDL_Rect usable{};
+    bool known = start_video() && SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    *area = known ? SeamRect{usable.x, usable.y, usable.w, usable.h} : SeamRect{0, 0, 0, 0};
 }
 
 // Full screen as a borderless topmost window over the display: window
@@ -211,7 +215,7 @@ static bool translate(const SDL_Event& from, SeamEvent* to) {
 static bool wait_showing(std::uint32_t ms, SeamEvent* event) {
     for (std::uint32_t start = SDL_GetTicks();;) {
         show_newest();
-        std::uint32_t step = std::min(presentStepMs, ms - std::min(SDL_GetTicks() - start, ms));
+        std::uint32_t step = std::min(present_step_ms, ms - std::min(SDL_GetTicks() - start, ms));
         SDL_Event sdlEvent;
         if (event == nullptr) {
             SDL_PumpEvents();
