@@ -79,8 +79,8 @@ static constexpr DWORD scaled_style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static WindowPlace scaled_place(std::int32_t scale) {
     RECT rect{0, 0, scale * frame_width, scale * frame_height};
     AdjustWindowRectEx(&rect, scaled_style, FALSE, 0);
-    return {CW_USEDEFAULT,           CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top,
-            scaled_style, 0};
+    return {CW_USEDEFAULT,          CW_USEDEFAULT, rect.right - rect.left,
+            rect.bottom - rect.top, scaled_style,  0};
 }
 
 // The largest whole scale whose window, title bar and frame included, fits
@@ -116,9 +116,11 @@ static std::int32_t choose_window_scale() {
     if (DemoScale <= fitting) {
         return DemoScale;
     }
-    std::fprintf(stderr, "korvent: --scale %d does not fit the screen's work area (%d x %d); --scale %d instead\n",
-                 static_cast<int>(DemoScale), static_cast<int>(work.right - work.left),
-                 static_cast<int>(work.bottom - work.top), static_cast<int>(fitting));
+    std::fprintf(
+        stderr,
+        "korvent: --scale %d does not fit the screen's work area (%d x %d); --scale %d instead\n",
+        static_cast<int>(DemoScale), static_cast<int>(work.right - work.left),
+        static_cast<int>(work.bottom - work.top), static_cast<int>(fitting));
     return fitting;
 }
 

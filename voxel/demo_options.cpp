@@ -211,10 +211,10 @@ bool demo_options_read(const char* commandLine, std::int32_t& exitCode) {
     std::uint64_t scale = 0;
     if (option_given(options, "scale") &&
         !option_whole_number(option_value(options, "scale", ""), 1, largest_scale, scale)) {
-        exitCode = options_usage_error(
-            demo_command, "--scale needs a whole number from 1 to " +
-                              std::to_string(largest_scale) + ", not \"" +
-                              option_value(options, "scale", "") + "\"");
+        exitCode =
+            options_usage_error(demo_command, "--scale needs a whole number from 1 to " +
+                                                  std::to_string(largest_scale) + ", not \"" +
+                                                  option_value(options, "scale", "") + "\"");
         return false;
     }
     if (option_given(options, "vsync") && option_given(options, "no-vsync")) {

@@ -6,8 +6,8 @@
 // between).
 #include "voxel/freeflight.h"
 
-#include "voxel/demo_options.h"
 #include "demosys/demosys.h"
+#include "voxel/demo_options.h"
 #include "voxel/flightrecord.h"
 #include "voxel/voxel.h"
 

@@ -2,9 +2,9 @@
 // module so that a program with hooks of its own (the host's tests) can link
 // the renderer without these. With free flight on (korvent --free) the same
 // hooks start, run and end the steered flight instead of the path's.
-#include "voxel/demo_options.h"
 #include "demosys/demosys.h"
 #include "spline/conversions.h"
+#include "voxel/demo_options.h"
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 

@@ -52,9 +52,8 @@ std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const cha
 
 void seam_work_area(SeamRect* area) {
     std::lock_guard<std::mutex> guard(lock);
-    *area = setup.workArea.width > 0
-                ? setup.workArea
-                : SeamRect{0, 0, setup.screenWidth, setup.screenHeight};
+    *area = setup.workArea.width > 0 ? setup.workArea
+                                     : SeamRect{0, 0, setup.screenWidth, setup.screenHeight};
 }
 
 void seam_screen_size(std::int32_t* width, std::int32_t* height) {

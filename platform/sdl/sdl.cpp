@@ -36,7 +36,6 @@ static bool windowOpen = false, handoverFresh = false;
 static Frame handover{};
 static SDL_Rect handoverDestination{};
 
-
 static bool say_no_window(const char* why) {
     std::fprintf(stderr, "korvent: cannot open a window: %s\n", why);
     return false;
@@ -99,10 +98,10 @@ std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const cha
     if (window != nullptr && renderer == nullptr) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
-    texture = renderer == nullptr ? nullptr
-                                  : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
-                                                      SDL_TEXTUREACCESS_STREAMING, seam_frame_width,
-                                                      seam_frame_height);
+    texture = renderer == nullptr
+                  ? nullptr
+                  : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                      seam_frame_width, seam_frame_height);
     if (texture == nullptr) {
         return say_no_window(SDL_GetError());
     }

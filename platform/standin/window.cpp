@@ -60,7 +60,6 @@ static bool post_locked(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     return true;
 }
 
-
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     classProcedure = windowClass->lpfnWndProc;
     return 0xC000;

@@ -81,7 +81,8 @@ static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* key, void*) {
 // Full screen needs a click on the page; the page's button asks for it. The
 // page runs on the browser's animation frames, in step with the display.
 std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool) {
-    if (width != seam_frame_width || height != seam_frame_height || web_canvas_open(width, height, title) == 0) {
+    if (width != seam_frame_width || height != seam_frame_height ||
+        web_canvas_open(width, height, title) == 0) {
         emscripten_log(EM_LOG_WARN, "no window: no canvas of the frame's size on a page");
         return 0;
     }

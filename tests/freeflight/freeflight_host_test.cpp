@@ -4,9 +4,9 @@
 // flight advances by the clock's milliseconds, Escape ends with 0 and the
 // recording is written at the end. One program per process (demoquit acts
 // once), so this is the executable's only test.
-#include "voxel/demo_options.h"
 #include "demosys/demosys.h"
 #include "platform/headless/headless.h"
+#include "voxel/demo_options.h"
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 

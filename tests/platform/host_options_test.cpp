@@ -79,18 +79,14 @@ TEST_F(HostOptions, AScaleTooLargeForTheWorkAreaTakesTheLargestThatFitsAndSaysSo
         std::int32_t taken;
     };
     const Case cases[] = {
-        {16, {0, 0, 1920, 1040}, 4},
-        {4, {0, 0, 1920, 1040}, 4},
-        {3, {0, 0, 1920, 1040}, 3},
-        {5, {0, 0, 1920, 1040}, 4},
-        {2, {0, 0, 1024, 768}, 2},
-        {4, {0, 0, 1024, 768}, 3},
+        {16, {0, 0, 1920, 1040}, 4}, {4, {0, 0, 1920, 1040}, 4}, {3, {0, 0, 1920, 1040}, 3},
+        {5, {0, 0, 1920, 1040}, 4},  {2, {0, 0, 1024, 768}, 2},  {4, {0, 0, 1024, 768}, 3},
         {2, {0, 0, 300, 200}, 1}, // smaller than the frame: scale 1 all the same
     };
     for (const Case& c : cases) {
         test_hooks::reset_host({.scale = c.asked});
-        headless_reset({.screenWidth = c.work.width, .screenHeight = c.work.height + 40,
-                        .workArea = c.work});
+        headless_reset(
+            {.screenWidth = c.work.width, .screenHeight = c.work.height + 40, .workArea = c.work});
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(run({altEnter, altEnter}), 0) << c.asked;
         const std::string said = ::testing::internal::GetCapturedStderr();

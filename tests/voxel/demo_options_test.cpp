@@ -91,8 +91,9 @@ Read read_options(const char* line) {
     return result;
 }
 
-const std::string usage = "usage: korvent [--scene DIR] [--scale N] [--fullscreen] [--vsync] "
-                          "[--no-vsync] [--show-fps] [--free] [--record DIR] [--key-spacing S] [--force]\n";
+const std::string usage =
+    "usage: korvent [--scene DIR] [--scale N] [--fullscreen] [--vsync] "
+    "[--no-vsync] [--show-fps] [--free] [--record DIR] [--key-spacing S] [--force]\n";
 
 } // namespace
 
@@ -172,8 +173,7 @@ TEST(DemoOptions, HelpAndVersionPrintAndEndWithZero) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     for (const char* option : {"--scene DIR", "--scale N", "--fullscreen", "--vsync", "--no-vsync",
-                               "--show-fps",
-                               "--free", "--record DIR", "--key-spacing S", "--force",
+                               "--show-fps", "--free", "--record DIR", "--key-spacing S", "--force",
                                "Page Up / R", "Alt+Enter", "Exit status"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
