@@ -41,19 +41,42 @@ static bool say_no_window(const char* why) {
     return false;
 }
 
+// Set to something: an empty variable counts as unset, as a shell's
+// `VAR= korvent` means.
+static bool named(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
 // Without a display SDL falls back to drivers that show nothing, where the
 // demo would fly unseen for ever; they count only when asked for by name.
+// Without a Wayland display only X11 is tried: Wayland tried in vain says
+// first that XDG_RUNTIME_DIR is not set, which is not what is wrong.
 static bool start_video() {
     static const bool running = [] {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        const bool driver_asked = named("SDL_VIDEODRIVER");
+        const bool x11_only = !driver_asked && !named("WAYLAND_DISPLAY");
+        if (x11_only && !named("DISPLAY")) {
+            return say_no_window("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        }
+        if (x11_only) {
+            // Over an empty SDL_VIDEODRIVER, which SDL would take for a hint.
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            if (x11_only) {
+                std::fprintf(stderr, "korvent: cannot open display \"%s\"\n",
+                             SDL_getenv("DISPLAY"));
+                return false;
+            }
             return say_no_window(SDL_GetError());
         }
         const char* driver = SDL_GetCurrentVideoDriver();
         if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-            SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+            !driver_asked) {
             return say_no_window("no display (SDL has only a video driver that shows nothing)");
         }
         videoThread = std::this_thread::get_id();
@@ -165,31 +188,59 @@ void seam_present(const std::uint16_t* frame, SeamRect destination) {
     }
 }
 
-// The keys the demo tells apart: letters, digits, Escape, Enter (Alt+Enter),
-// F10 (a system key), and free flight's arrows and Page Up/Down. Every other
-// key is 0xFF, no virtual key of its own: it still ends the flight.
+// Keys under the virtual-key codes Windows gives them: letters, digits, the
+// function keys, the modifiers, the arrows and the other named keys. A key
+// without a code here is 0xFF: a key all the same, which ends the flight.
 static std::uint32_t virtual_key(SDL_Keycode key) {
     if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
         return static_cast<std::uint32_t>(std::toupper(key));
     }
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return VK_F1 + static_cast<std::uint32_t>(key - SDLK_F1);
+    }
     static constexpr std::pair<SDL_Keycode, UINT> others[] = {
-        {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN},
-        {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_F10, VK_F10},
-        {SDLK_PAGEUP, 0x21},      {SDLK_PAGEDOWN, 0x22},
-        {SDLK_LEFT, 0x25},        {SDLK_UP, 0x26},
-        {SDLK_RIGHT, 0x27},       {SDLK_DOWN, 0x28},
+        {SDLK_RETURN, VK_RETURN},
+        {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_BACKSPACE, VK_BACK},
+        {SDLK_TAB, VK_TAB},
+        {SDLK_SPACE, VK_SPACE},
+        {SDLK_LSHIFT, VK_SHIFT},
+        {SDLK_RSHIFT, VK_SHIFT},
+        {SDLK_LCTRL, VK_CONTROL},
+        {SDLK_RCTRL, VK_CONTROL},
+        {SDLK_LALT, VK_MENU},
+        {SDLK_RALT, VK_MENU},
+        {SDLK_PAUSE, VK_PAUSE},
+        {SDLK_CAPSLOCK, VK_CAPITAL},
+        {SDLK_PAGEUP, VK_PRIOR},
+        {SDLK_PAGEDOWN, VK_NEXT},
+        {SDLK_END, VK_END},
+        {SDLK_HOME, VK_HOME},
+        {SDLK_LEFT, VK_LEFT},
+        {SDLK_UP, VK_UP},
+        {SDLK_RIGHT, VK_RIGHT},
+        {SDLK_DOWN, VK_DOWN},
+        {SDLK_PRINTSCREEN, VK_SNAPSHOT},
+        {SDLK_INSERT, VK_INSERT},
+        {SDLK_DELETE, VK_DELETE},
     };
     auto found = std::find_if(std::begin(others), std::end(others),
                               [key](const auto& pair) { return pair.first == key; });
     return found != std::end(others) ? found->second : 0xFF;
 }
 
-// F10, or a key held with Alt (not Ctrl), is a system key. True when the
-// event is one the seam reports.
+// F10, or a key held with Alt (not Ctrl), is a system key. Print Screen
+// only goes up: Windows keeps its key-down for the screenshot and posts no
+// WM_KEYDOWN, so taking a picture of the flight does not end it. True when
+// the event is one the seam reports.
 static bool translate(const SDL_Event& from, SeamEvent* to) {
     if (from.type == SDL_KEYDOWN || from.type == SDL_KEYUP) {
         Uint16 mod = from.key.keysym.mod;
         std::uint32_t key = virtual_key(from.key.keysym.sym);
+        if (key == VK_SNAPSHOT && from.type == SDL_KEYDOWN) {
+            return false;
+        }
         bool alt = (mod & KMOD_ALT) != 0 && (mod & KMOD_CTRL) == 0;
         *to = {from.type == SDL_KEYDOWN ? SeamEventKind::key_down : SeamEventKind::key_up, key,
                alt || key == VK_F10, 0, 0};
