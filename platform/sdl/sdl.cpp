@@ -8,6 +8,7 @@
 #include "platform/win32.h"
 
 #include <SDL.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using Frame = std::array<std::uint16_t, seam_frame_pixels>;
 static constexpr std::uint32_t present_step_ms = 5; // new frames shown at least this often
@@ -108,6 +110,33 @@ static void show_newest() {
     SDL_RenderPresent(renderer);
 }
 
+static const unsigned char window_icon_png[] = {
+#include "window_icon.inc"
+};
+
+// A picture that cannot be read leaves the window manager's own icon.
+static void set_window_icon() {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, window_icon_png, sizeof window_icon_png) == 0) {
+        return;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return;
+    }
+    const int width = static_cast<int>(image.width);
+    const int height = static_cast<int>(image.height);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
 std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const char* title,
                               bool fullscreen) {
     if (!start_video()) {
@@ -128,6 +157,7 @@ std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const cha
     if (texture == nullptr) {
         return say_no_window(SDL_GetError());
     }
+    set_window_icon();
     if (fullscreen) {
         seam_set_window(width, height, true);
     }

@@ -164,6 +164,16 @@ TEST_F(EndToEnd, ShowsTheFlightInItsWindowAndEndsOnAKeyPress) {
     }
     EXPECT_GT(changed, first.rgb.size() / 10) << "the picture does not move";
 
+    // Its icon for the window manager: the packaged 48 x 48 picture, opaque
+    // in the middle, its rounded corners clear.
+    const std::vector<unsigned long> icon = e2e::icon_of(x, window);
+    ASSERT_EQ(icon.size(), 2u + 48u * 48u);
+    EXPECT_EQ(icon[0], 48u);
+    EXPECT_EQ(icon[1], 48u);
+    const auto alpha = [](unsigned long argb) { return (argb & 0xFFFFFFFFu) >> 24; };
+    EXPECT_EQ(alpha(icon[2 + 24 * 48 + 24]), 0xFFu);
+    EXPECT_EQ(alpha(icon[2]), 0u);
+
     end_with_key();
 }
 
