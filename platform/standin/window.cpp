@@ -42,13 +42,13 @@ static std::size_t queued = 0;
 static bool quitPending = false;
 static INT quitCode = 0;
 
-static HWND const windowHandle = reinterpret_cast<HWND>(&windowToken);
-static HDC const dcHandle = reinterpret_cast<HDC>(&dcToken);
+static HWND const window_handle = reinterpret_cast<HWND>(&windowToken);
+static HDC const dc_handle = reinterpret_cast<HDC>(&dcToken);
 
 // The procedure of the live window, null for any other handle.
 static WNDPROC procedure_of(HWND handle) {
     std::lock_guard<std::mutex> guard(lock);
-    return window.alive && handle == windowHandle ? classProcedure : nullptr;
+    return window.alive && handle == window_handle ? classProcedure : nullptr;
 }
 
 // Under the lock.
@@ -143,7 +143,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, INT 
     windowExStyle = exStyle;
     std::lock_guard<std::mutex> guard(lock);
     window = {true, false, client.width, client.height, hz};
-    return windowHandle;
+    return window_handle;
 }
 
 // The demo sets the style and the extended style; SetWindowPos reads only the
@@ -176,7 +176,7 @@ BOOL ShowWindow(HWND, INT) {
 BOOL GetClientRect(HWND handle, RECT* rect) {
     standin_checkpoint();
     std::lock_guard<std::mutex> guard(lock);
-    if (!window.alive || handle != windowHandle) {
+    if (!window.alive || handle != window_handle) {
         return FALSE;
     }
     *rect = RECT{0, 0, window.width, window.height};
@@ -199,9 +199,9 @@ static void queue_input(const SeamEvent& event) {
         window.width = event.width;
         window.height = event.height;
     } else if (event.kind == SeamEventKind::close) {
-        post_locked(windowHandle, WM_CLOSE, 0, 0);
+        post_locked(window_handle, WM_CLOSE, 0, 0);
     } else {
-        post_locked(windowHandle, message, event.key, static_cast<LPARAM>(bits));
+        post_locked(window_handle, message, event.key, static_cast<LPARAM>(bits));
     }
 }
 
@@ -275,14 +275,14 @@ void PostQuitMessage(INT exitCode) {
 
 HDC GetDC(HWND handle) {
     std::lock_guard<std::mutex> guard(lock);
-    window.dcTaken = window.dcTaken || (window.alive && handle == windowHandle);
-    return window.dcTaken ? dcHandle : nullptr;
+    window.dcTaken = window.dcTaken || (window.alive && handle == window_handle);
+    return window.dcTaken ? dc_handle : nullptr;
 }
 
 // The shutdown path may give back a null context, a second time.
 INT ReleaseDC(HWND, HDC dc) {
     std::lock_guard<std::mutex> guard(lock);
-    bool released = window.dcTaken && dc == dcHandle;
+    bool released = window.dcTaken && dc == dc_handle;
     window.dcTaken = window.dcTaken && !released;
     return released ? 1 : 0;
 }
@@ -308,7 +308,7 @@ static INT present(HDC dc, const void* bits, const BITMAPINFO* info, SeamRect de
         return 0;
     }
     std::lock_guard<std::mutex> guard(lock);
-    if (!window.dcTaken || dc != dcHandle) {
+    if (!window.dcTaken || dc != dc_handle) {
         return 0;
     }
     seam_present(static_cast<const std::uint16_t*>(bits), destination);
