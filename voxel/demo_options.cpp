@@ -175,6 +175,9 @@ static bool read_free_flight(const OptionResults& options, std::int32_t& exitCod
     return true;
 }
 
+#ifndef KORVENT_SCENE_FROM_BIN
+#define KORVENT_SCENE_FROM_BIN ""
+#endif
 #ifndef KORVENT_INSTALLED_SCENE_DIR
 #define KORVENT_INSTALLED_SCENE_DIR ""
 #endif
@@ -186,9 +189,16 @@ std::string demo_scene_hint() {
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
     std::string hint = error ? "" : "; looked in \"" + here.string() + "\"";
-    for (const char* bundled : {KORVENT_INSTALLED_SCENE_DIR, KORVENT_SOURCE_SCENE_DIR}) {
-        const std::filesystem::path folder = bundled;
-        if (*bundled != '\0' && std::filesystem::is_regular_file(folder / "keys2.txt", error)) {
+    // The running program, where the system tells (Linux); else nothing beside it.
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path beside =
+        error || *KORVENT_SCENE_FROM_BIN == '\0'
+            ? std::filesystem::path()
+            : (program.parent_path() / KORVENT_SCENE_FROM_BIN).lexically_normal();
+    for (const std::filesystem::path& folder :
+         {beside, std::filesystem::path(KORVENT_INSTALLED_SCENE_DIR),
+          std::filesystem::path(KORVENT_SOURCE_SCENE_DIR)}) {
+        if (!folder.empty() && std::filesystem::is_regular_file(folder / "keys2.txt", error)) {
             return hint + "; to fly the bundled scene: korvent --scene " + folder.string();
         }
     }
