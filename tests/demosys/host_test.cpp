@@ -3,7 +3,7 @@
 // shutdown path and what that path leaves behind.
 #include "demosys/demosys.h"
 #include "platform/headless/headless.h"
-#include "tests/platform/test_hooks.h"
+#include "tests/demosys/test_hooks.h"
 
 #include <gtest/gtest.h>
 

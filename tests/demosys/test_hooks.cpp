@@ -1,4 +1,4 @@
-#include "tests/platform/test_hooks.h"
+#include "tests/demosys/test_hooks.h"
 
 #include "demosys/demosys.h"
 #include "platform/headless/headless.h"

@@ -5,7 +5,7 @@
 // to demoinit, and the exit codes of the failures that are not a normal end.
 #include "demosys/demosys.h"
 #include "platform/headless/headless.h"
-#include "tests/platform/test_hooks.h"
+#include "tests/demosys/test_hooks.h"
 
 #include <gtest/gtest.h>
 
