@@ -201,6 +201,38 @@ TEST_F(EndToEnd, SystemKeysDoNotEndIt) {
     end_with_key();
 }
 
+// Each class of key as Windows posts it: a WM_KEYDOWN ends the flight, a
+// system key (Alt) does not, and Print Screen posts no key-down at all (the
+// screenshot takes it), so that taking a picture of the flight does not end
+// it. tests/windows/wine_e2e_test.cpp presses the same keys on korvent.exe.
+TEST_F(EndToEnd, KeysEndItWhereWindowsPostsAKeyDown) {
+    struct Case {
+        const char* key; // as xdotool names it
+        bool ends;
+    };
+    const Case cases[] = {
+        {"Print", false},    {"alt+Print", false}, {"Alt_L", false},    {"Shift_L", true},
+        {"Control_L", true}, {"F5", true},         {"Caps_Lock", true}, {"Pause", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        launch(KORVENT_SCENE_DIR);
+        unsigned long window = wait_for_window(10s);
+        ASSERT_NE(window, 0u) << e2e::read_file(output);
+        shot_when_drawn(window);
+        press(c.key);
+        // Each message is handled 40 ms after it is taken: ample time.
+        const std::optional<int> code = e2e::wait_exit(demo, c.ends ? 2000 : 500);
+        EXPECT_EQ(code.has_value(), c.ends);
+        if (code.has_value()) {
+            EXPECT_EQ(*code, 0);
+            demo = -1;
+        } else {
+            end_with_key();
+        }
+    }
+}
+
 // The one line names the folder looked in and the way out: this build's
 // korvent names the source's bundled scene (or the installed one).
 TEST_F(EndToEnd, WithoutTheSceneFileItEndsWithCodeOneAndNoWindow) {
