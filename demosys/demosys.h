@@ -5,9 +5,11 @@
 // The contract between the framework and the demo is three hooks and nothing
 // else. The demo implements them; the host calls them:
 //
-//   demoinit()  main thread, once, before the window exists. Builds the scene.
-//               Non-zero: ready. 0: not ready (the program ends with code 0).
-//               A scene that cannot be read ends the process with code 1.
+//   demoinit()  main thread, once, before the window exists. Chooses the
+//               settings below and builds the scene. Non-zero: ready. 0: the
+//               program ends at once with DemoQuitCode (0 unless demoinit
+//               sets it: 1 for a failure, 2 for a bad command line). A scene
+//               that cannot be read ends the process with code 1.
 //   demomain()  render thread, once. The frame loop; returns when it finds
 //               DemoRunning at 0.
 //   demoquit()  main thread, during shutdown, after the render thread has been
@@ -18,6 +20,7 @@
 // what the shutdown path releases after ending the render thread.
 #pragma once
 
+#include "platform/seam.h"
 #include "platform/win32.h"
 
 #include <atomic>
@@ -27,8 +30,8 @@
 
 // The frame buffer every frame is drawn into and presented from: 320 x 240
 // RGB565 pixels, rows from the top down, 320 pixels a row without gaps.
-inline constexpr std::int32_t frame_width = 320;
-inline constexpr std::int32_t frame_height = 240;
+inline constexpr std::int32_t frame_width = seam_frame_width;
+inline constexpr std::int32_t frame_height = seam_frame_height;
 // The largest whole factor the frame is shown or written at, each pixel an
 // N x N block: korvent's --scale and korvent-tool video's --scale, 1 to it.
 inline constexpr std::int32_t frame_scale_largest = 16;
@@ -83,8 +86,9 @@ extern std::int32_t (*DemoKeyHandler)(std::uint32_t key, std::int32_t down);
 // demoinit sets it so (held keys repeat faster than 40 ms apart, and a key
 // let go must not wait behind them). Main thread.
 extern std::uint32_t DemoMessagePause;
-// The code the program ends with after the shutdown path: 0, unless
-// demoquit sets it (a failure it reports at the end). Main thread.
+// The code the program ends with after the shutdown path, or when demoinit
+// returns 0: 0, unless demoinit or demoquit sets it (a failure it reports).
+// Main thread.
 extern std::int32_t DemoQuitCode;
 
 // Written by both threads (render thread: 1 at start, 0 when demomain returns;
@@ -93,6 +97,39 @@ extern std::int32_t DemoQuitCode;
 extern std::atomic<std::int32_t> DemoRunning;
 // The tick count when the render thread started; read by GetDemoTime.
 extern std::atomic<std::uint32_t> DemoStartTime;
+
+// ---- Settings the host reads (set by demoinit) ------------------------------
+//
+// The demo chooses them in demoinit, as it chooses Fenster_Modus (korvent
+// from its command line); they are then fixed for the run, except
+// DemoFitFrame, which the window procedure changes when Alt+Enter switches
+// between the window and full screen. Without them the host keeps the
+// fixed window: the frame unscaled, frames back to back.
+
+// The command line WinMain was given, the arguments after the program's
+// name; set before demoinit, for the demo to read its options from.
+extern const char* DemoCommandLine;
+// A client area of DemoScale * 320 x DemoScale * 240; 0: the fixed window.
+// When it does not fit the screen's work area the host takes the largest
+// whole scale that does, and says so once on stderr.
+extern std::int32_t DemoScale;
+// The program starts full screen.
+extern bool DemoFullscreen;
+// The render thread draws one frame per display refresh and sleeps between
+// frames.
+extern bool DemoVsync;
+// The title shows the frames per second, once a second.
+extern bool DemoShowFps;
+// Set by the host when it makes the window and at each Alt+Enter (main
+// thread), read by the render thread before each presentation: the frame is
+// shown at the largest whole factor that fits the client area, centred on
+// black (a scaled window, full screen). Clear: the fixed window's unscaled
+// copy.
+extern std::atomic<bool> DemoFitFrame;
+
+// Posted by the render thread to the window once a second with DemoShowFps:
+// the frames per second in wParam, for the title.
+inline constexpr UINT frame_rate_message = WM_APP + 1;
 
 // ---- The demo hooks (implemented by the demo) ------------------------------
 

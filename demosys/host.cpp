@@ -2,17 +2,16 @@
 // thread and the one fixed order in which the program ends.
 #include "demosys/demosys.h"
 
-#include "demosys/demo_options.h"
-
+#include <algorithm>
 #include <cstdio>
 
 HANDLE ThreadHandle = nullptr;
 
-static constexpr UINT renderThreadStackSize = 1048576;
+static constexpr UINT render_thread_stack_size = 1048576;
 // How long the shutdown path lets the render thread finish its frame.
-static constexpr DWORD renderThreadEndMilliseconds = 500;
-static constexpr std::uintptr_t iconResource = 101;
-static constexpr std::uintptr_t cursorResource = 102;
+static constexpr DWORD render_thread_end_ms = 500;
+static constexpr std::uintptr_t icon_resource = 101;
+static constexpr std::uintptr_t cursor_resource = 102;
 
 static void register_demo_class(HINSTANCE instance) {
     WNDCLASSA windowClass{};
@@ -21,8 +20,8 @@ static void register_demo_class(HINSTANCE instance) {
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(iconResource));
-    windowClass.hCursor = LoadCursorA(instance, MAKEINTRESOURCEA(cursorResource));
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(icon_resource));
+    windowClass.hCursor = LoadCursorA(instance, MAKEINTRESOURCEA(cursor_resource));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszMenuName = nullptr;
     windowClass.lpszClassName = "demo";
@@ -63,7 +62,7 @@ static WindowPlace mode_place() {
     return {x, y, width, height, style, exStyle};
 }
 
-// --fullscreen, and Alt+Enter: a borderless topmost pop-up of the screen's size.
+// DemoFullscreen, and Alt+Enter: a borderless topmost pop-up of the screen's size.
 static WindowPlace full_screen_place() {
     return {0,
             0,
@@ -73,17 +72,60 @@ static WindowPlace full_screen_place() {
             WS_EX_TOPMOST};
 }
 
-// --scale N: a fixed window with a title bar whose client area is exactly N
-// times the frame.
+static constexpr DWORD scaled_style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// DemoScale: a fixed window with a title bar whose client area is exactly
+// scale times the frame.
 static WindowPlace scaled_place(std::int32_t scale) {
-    constexpr DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT rect{0, 0, scale * frame_width, scale * frame_height};
-    AdjustWindowRectEx(&rect, style, FALSE, 0);
-    return {CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top, style, 0};
+    AdjustWindowRectEx(&rect, scaled_style, FALSE, 0);
+    return {CW_USEDEFAULT,          CW_USEDEFAULT, rect.right - rect.left,
+            rect.bottom - rect.top, scaled_style,  0};
+}
+
+// The largest whole scale whose window, title bar and frame included, fits
+// the screen's work area: at least 1, at most frame_scale_largest (also when the
+// work area is not known).
+static std::int32_t largest_fitting_scale(RECT& work) {
+    work = RECT{0, 0, 0, 0};
+    if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0) == 0 || work.right <= work.left ||
+        work.bottom <= work.top) {
+        return frame_scale_largest;
+    }
+    RECT outer{0, 0, frame_width, frame_height};
+    AdjustWindowRectEx(&outer, scaled_style, FALSE, 0);
+    const std::int32_t across = (work.right - work.left) - (outer.right - outer.left - frame_width);
+    const std::int32_t down = (work.bottom - work.top) - (outer.bottom - outer.top - frame_height);
+    return std::clamp<std::int32_t>(std::min(across / frame_width, down / frame_height), 1,
+                                    frame_scale_largest);
+}
+
+// The scale of the window (not full screen), chosen once when the window is
+// made: DemoScale, or less when that does not fit (said once on stderr); the
+// largest that fits for a program that starts full screen without one, so
+// that Alt+Enter leaves it for a whole frame; 0, the fixed window, else.
+// Main thread.
+static std::int32_t windowScale = 0;
+
+static std::int32_t choose_window_scale() {
+    RECT work{};
+    if (DemoScale == 0) {
+        return DemoFullscreen ? largest_fitting_scale(work) : 0;
+    }
+    const std::int32_t fitting = largest_fitting_scale(work);
+    if (DemoScale <= fitting) {
+        return DemoScale;
+    }
+    std::fprintf(
+        stderr,
+        "korvent: --scale %d does not fit the screen's work area (%d x %d); --scale %d instead\n",
+        static_cast<int>(DemoScale), static_cast<int>(work.right - work.left),
+        static_cast<int>(work.bottom - work.top), static_cast<int>(fitting));
+    return fitting;
 }
 
 static WindowPlace windowed_place() {
-    return DemoScale != 0 ? scaled_place(DemoScale) : mode_place();
+    return windowScale != 0 ? scaled_place(windowScale) : mode_place();
 }
 
 // Whether the window is full screen now. Main thread.
@@ -92,6 +134,8 @@ static bool fullScreen = false;
 std::int32_t InitDemoWindow(std::int32_t showCommand, HINSTANCE instance) {
     register_demo_class(instance);
     fullScreen = DemoFullscreen;
+    windowScale = choose_window_scale();
+    DemoFitFrame = fullScreen || windowScale != 0;
     const WindowPlace place = fullScreen ? full_screen_place() : windowed_place();
     DemoHWND = CreateWindowExA(place.exStyle, "demo", "Korvent Demo", place.style, place.x, place.y,
                                place.width, place.height, nullptr, nullptr, instance, nullptr);
@@ -111,7 +155,7 @@ static void end_render_thread() {
     if (ThreadHandle == nullptr) {
         return;
     }
-    if (WaitForSingleObject(ThreadHandle, renderThreadEndMilliseconds) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(ThreadHandle, render_thread_end_ms) != WAIT_OBJECT_0) {
         DWORD code = 0; // zero, not indeterminate, should the query fail
         GetExitCodeThread(ThreadHandle, &code);
         TerminateThread(ThreadHandle, code);
@@ -153,7 +197,7 @@ static bool key_ends_program(UINT message, WPARAM wParam) {
 static void switch_full_screen(HWND window) {
     fullScreen = !fullScreen;
     const WindowPlace place = fullScreen ? full_screen_place() : windowed_place();
-    DemoFitFrame = fullScreen || DemoScale != 0;
+    DemoFitFrame = fullScreen || windowScale != 0;
     // A window made overlapped gets its title bar at creation only; given
     // back its style later, it needs the caption named.
     const DWORD caption = (place.style & WS_POPUP) != 0 ? 0 : WS_CAPTION;
@@ -187,7 +231,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_SYSCHAR && wParam == VK_RETURN) {
         return 0; // Alt+Enter's character: no beep
     }
-    if (message == DemoFrameRateMessage && DemoShowFps) {
+    if (message == frame_rate_message && DemoShowFps) {
         show_frame_rate(window, wParam);
         return 0;
     }
@@ -207,18 +251,16 @@ UINT WINAPI DemoThreadStartFunction(void* /*argument*/) {
     return 0;
 }
 
-// A demoinit that fails (no frame buffer) and a window that cannot be made
-// end with code 1, each with one line on stderr (the scene loading and the
-// platform say why), not 0 as for a flight that ended well.
+// A demoinit that is not ready ends with the code it chose (0 after --help,
+// 1 for a failure it reported, 2 for a bad command line), and a window that
+// cannot be made with code 1, with one line on stderr (the platform says
+// why), not 0 as for a flight that ended well.
 std::int32_t WINAPI WinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPSTR commandLine,
                             std::int32_t showCommand) {
-    std::int32_t exitCode = 0;
-    if (!demo_options_read(commandLine, exitCode)) {
-        return exitCode;
-    }
+    DemoCommandLine = commandLine != nullptr ? commandLine : "";
     InitGraphic();
     if (demoinit() == 0) {
-        return 1;
+        return DemoQuitCode;
     }
     if (InitDemoWindow(showCommand, instance) == 0) {
 #ifdef _WIN32
@@ -227,7 +269,7 @@ std::int32_t WINAPI WinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPST
         return 1;
     }
     ThreadHandle = reinterpret_cast<HANDLE>(_beginthreadex(
-        nullptr, renderThreadStackSize, DemoThreadStartFunction, nullptr, 0, nullptr));
+        nullptr, render_thread_stack_size, DemoThreadStartFunction, nullptr, 0, nullptr));
 
     MSG message{};
     while (GetMessageA(&message, nullptr, 0, 0) != 0) {

@@ -3,8 +3,6 @@
 // the demo. All of that state is zero or null at program start.
 #include "demosys/demosys.h"
 
-#include "demosys/demo_options.h"
-
 #include <algorithm>
 
 HWND DemoHWND = nullptr;
@@ -16,6 +14,13 @@ std::int32_t DemoQuitCode = 0;
 
 std::atomic<std::int32_t> DemoRunning{0};
 std::atomic<std::uint32_t> DemoStartTime{0};
+
+const char* DemoCommandLine = "";
+std::int32_t DemoScale = 0;
+bool DemoFullscreen = false;
+bool DemoVsync = false;
+bool DemoShowFps = false;
+std::atomic<bool> DemoFitFrame{false};
 
 // The frame at the largest whole factor that fits the client area (at least
 // 1), centred; the rest of the client area stays black.
@@ -31,7 +36,7 @@ static void present_fitted(const std::uint16_t* bits) {
                   frame_width, frame_height, bits, bitmapinfo, DIB_RGB_COLORS, SRCCOPY);
 }
 
-// --show-fps: the frames presented in each second, posted to the window for
+// DemoShowFps: the frames presented in each second, posted to the window for
 // its title. Render thread only.
 static void count_frame() {
     static bool counting = false;
@@ -45,7 +50,7 @@ static void count_frame() {
     ++frames;
     const DWORD elapsed = now - since;
     if (elapsed >= 1000) {
-        PostMessageA(DemoHWND, DemoFrameRateMessage,
+        PostMessageA(DemoHWND, frame_rate_message,
                      static_cast<WPARAM>((std::uint64_t{frames} * 1000 + elapsed / 2) / elapsed),
                      0);
         frames = 0;
@@ -53,7 +58,7 @@ static void count_frame() {
     }
 }
 
-// --vsync: one frame per display refresh. Frame k is due k refresh periods
+// DemoVsync: one frame per display refresh. Frame k is due k refresh periods
 // after the first, in whole milliseconds, so that the periods' fractions do
 // not add up; a thread that falls a whole period behind starts counting
 // afresh instead of racing to catch up. Render thread only.

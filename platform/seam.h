@@ -1,10 +1,18 @@
 // The seam under the Win32 stand-in (platform/standin/): the few calls each
 // backend provides, sdl/ (the Linux window), headless/ (tests, korvent-tool)
 // and web/ (the page's canvas). No backend sees the demo. A frame is always
-// the demo's whole 320 x 240 RGB565 frame, top row first, without gaps.
+// the demo's whole RGB565 frame, top row first, without gaps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The frame's size, declared once: every backend, the framework
+// (demosys.h's frame_width and frame_height) and the tests take it from here.
+inline constexpr std::int32_t seam_frame_width = 320;
+inline constexpr std::int32_t seam_frame_height = 240;
+inline constexpr std::size_t seam_frame_pixels =
+    static_cast<std::size_t>(seam_frame_width) * seam_frame_height;
 
 // A rectangle of the client area, in client pixels, (0, 0) at the top left.
 struct SeamRect {
@@ -27,8 +35,10 @@ struct SeamEvent {
 // window can be had.
 std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const char* title,
                               bool fullscreen);
-// Main thread, also before the window: the screen's size in pixels.
+// Main thread, also before the window: the screen's size in pixels, and its
+// work area, the part that windows may take (the screen less its panels).
 void seam_screen_size(std::int32_t* width, std::int32_t* height);
+void seam_work_area(SeamRect* area);
 // Main thread, after seam_open_window. A client area of width x height, or
 // the whole screen; a resize event follows when the size changes.
 void seam_set_window(std::int32_t width, std::int32_t height, bool fullscreen);

@@ -106,6 +106,7 @@ inline constexpr INT SM_CYCAPTION = 4;
 inline constexpr INT SM_CYBORDER = 6;
 inline constexpr INT SM_CXFRAME = 32;
 inline constexpr INT SM_CYFRAME = 33;
+inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 inline constexpr INT GWL_STYLE = -16;
 inline constexpr INT GWL_EXSTYLE = -20;
 
@@ -142,8 +143,28 @@ inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
 // Virtual keys: letters and digits are their upper-case ASCII codes ('A',
 // '7'); the backends give the others by number, these few by name.
+inline constexpr UINT VK_BACK = 0x08;
+inline constexpr UINT VK_TAB = 0x09;
 inline constexpr UINT VK_RETURN = 0x0D;
+inline constexpr UINT VK_SHIFT = 0x10;
+inline constexpr UINT VK_CONTROL = 0x11;
+inline constexpr UINT VK_MENU = 0x12; // Alt
+inline constexpr UINT VK_PAUSE = 0x13;
+inline constexpr UINT VK_CAPITAL = 0x14;
 inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_PRIOR = 0x21; // Page Up
+inline constexpr UINT VK_NEXT = 0x22;  // Page Down
+inline constexpr UINT VK_END = 0x23;
+inline constexpr UINT VK_HOME = 0x24;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_SNAPSHOT = 0x2C; // Print Screen
+inline constexpr UINT VK_INSERT = 0x2D;
+inline constexpr UINT VK_DELETE = 0x2E;
+inline constexpr UINT VK_F1 = 0x70;
 inline constexpr UINT VK_F10 = 0x79;
 
 inline constexpr INT OF_READ = 0;
@@ -161,6 +182,8 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HGDIOBJ GetStockObject(INT object);
 INT GetSystemMetrics(INT index);
+// SPI_GETWORKAREA only: the screen less its panels, into the RECT at param.
+BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID param, UINT winIni);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, INT x, INT y,
                      INT width, INT height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the demo and flies the bundled default scene in a window three times
-# the frame's size (--scale 3). Arguments given replace that and go on to
-# korvent as they are (--fullscreen, --scale 2 --vsync, ...); korvent --help
-# lists them.
+# the frame's size (--scale 3), paced with the display (--vsync). Arguments go
+# on to korvent as they are and keep those defaults unless they set their
+# own: --scale N or --fullscreen the size, --no-vsync frames flat out, --scene
+# DIR another scene (--free, --show-fps, ...: korvent --help lists them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/demo-arguments.sh"
 "$root/scripts/install-deps.sh"
 cmake --preset release -S "$root" -DKORVENT_BUILD_TESTS=OFF >/dev/null
 cmake --build --preset release --target korvent korvent-tool
-[[ $# -gt 0 ]] || set -- --scale 3
-exec "$root/build/release/korvent" --scene "$root/scenes/default" "$@"
+demo_arguments "$root/scenes/default" "$@"
+exec "$root/build/release/korvent" "${demo_args[@]}"

@@ -2,10 +2,10 @@
 // entry taking the arguments after the program name (argv[0] is the
 // subcommand's name) and returning the process's exit code: 0; 1 after a
 // failure; 2 after a usage error; each error one line on stderr. Its options
-// go through the one grammar of demosys/options.h, described by its table.
+// go through the one grammar of options/options.h, described by its table.
 #pragma once
 
-#include "demosys/options.h"
+#include "options/options.h"
 
 #include <cstdint>
 #include <string>

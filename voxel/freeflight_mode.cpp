@@ -6,17 +6,14 @@
 // between).
 #include "voxel/freeflight.h"
 
-#include "demosys/demo_options.h"
 #include "demosys/demosys.h"
+#include "voxel/demo_options.h"
 #include "voxel/flightrecord.h"
 #include "voxel/voxel.h"
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-
-static_assert(demo_largest_key_spacing == record_spacing_max);
-static_assert(demo_default_key_spacing == record_spacing_default);
 
 static bool flight_on = false;
 static FreeFlightSettings flight_settings;

@@ -2,9 +2,9 @@
 // module so that a program with hooks of its own (the host's tests) can link
 // the renderer without these. With free flight on (korvent --free) the same
 // hooks start, run and end the steered flight instead of the path's.
-#include "demosys/demo_options.h"
 #include "demosys/demosys.h"
 #include "spline/conversions.h"
+#include "voxel/demo_options.h"
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
@@ -29,11 +29,22 @@ static void configure_free_flight() {
     }
 }
 
+// The command line first: --help, --version and a bad line end the program
+// before anything is loaded (demoinit not ready, with their code).
 std::int32_t demoinit() {
     Fenster_Modus = 0;
+    std::int32_t exitCode = 0;
+    if (!demo_options_read(DemoCommandLine, exitCode)) {
+        DemoQuitCode = exitCode;
+        return 0;
+    }
     makesintab();
     configure_free_flight();
     const std::int32_t ready = loadmaps("keys2.txt");
+    if (ready == 0) {
+        DemoQuitCode = 1; // no frame buffer: loadmaps said so
+        return 0;
+    }
     if (ready == 1 && freeflight_active()) {
         std::string message;
         if (!freeflight_begin("keys2.txt", message)) {

@@ -5,12 +5,14 @@
 
 #include "demosys/demosys.h"
 
+#include "voxel/demo_options.h"
 #include "voxel/scenecheck.h"
 #include "voxel/scenefile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 bitmaptype colormapbmp;
 bitmaptype heightmapbmp;
@@ -125,7 +127,9 @@ std::int32_t loadmaps(const char* scenefile) {
     // One line says which file and why; the host makes a missing frame
     // buffer exit 1 as well. On Windows the line reaches a console the
     // program was started from (cmd, PowerShell); a double click has none.
-    std::fprintf(stderr, "korvent: %s\n", error.text);
+    const std::string hint =
+        error.problem == SceneProblem::scene_file_missing ? demo_scene_hint() : "";
+    std::fprintf(stderr, "korvent: %s%s\n", error.text, hint.c_str());
     if (error.problem == SceneProblem::no_frame_buffer) {
         return 0;
     }

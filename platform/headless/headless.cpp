@@ -8,14 +8,10 @@
 #include <mutex>
 #include <thread>
 
-namespace {
-
-std::mutex lock;
-HeadlessSetup setup;          // guarded by lock
-HeadlessState state;          // guarded by lock
-std::deque<SeamEvent> script; // guarded by lock
-
-} // namespace
+static std::mutex lock;
+static HeadlessSetup setup;          // guarded by lock
+static HeadlessState state;          // guarded by lock
+static std::deque<SeamEvent> script; // guarded by lock
 
 void headless_reset(const HeadlessSetup& newSetup) {
     std::lock_guard<std::mutex> guard(lock);
@@ -50,8 +46,14 @@ std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const cha
     state.height = height;
     state.fullscreen = fullscreen;
     std::strncpy(state.title, title, sizeof state.title - 1);
-    state.frame.reserve(320 * 240); // later frames are copied in place
+    state.frame.reserve(seam_frame_pixels); // later frames are copied in place
     return 60;
+}
+
+void seam_work_area(SeamRect* area) {
+    std::lock_guard<std::mutex> guard(lock);
+    *area = setup.workArea.width > 0 ? setup.workArea
+                                     : SeamRect{0, 0, setup.screenWidth, setup.screenHeight};
 }
 
 void seam_screen_size(std::int32_t* width, std::int32_t* height) {
@@ -63,7 +65,7 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
 void seam_present(const std::uint16_t* frame, SeamRect destination) {
     std::lock_guard<std::mutex> guard(lock);
     if (state.open) {
-        state.frame.assign(frame, frame + 320 * 240);
+        state.frame.assign(frame, frame + seam_frame_pixels);
         state.destination = destination;
         ++state.presented;
     }

@@ -12,6 +12,7 @@
 struct HeadlessSetup {
     bool openFails = false; // seam_open_window fails
     std::int32_t screenWidth = 1024, screenHeight = 768;
+    SeamRect workArea{0, 0, 0, 0}; // empty: the whole screen
     // seam_ticks; none: the real clock (sleeps stay real).
     std::optional<std::uint32_t> ticks = std::nullopt;
 };

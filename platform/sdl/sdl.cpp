@@ -8,6 +8,7 @@
 #include "platform/win32.h"
 
 #include <SDL.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -18,46 +19,66 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
-namespace {
+using Frame = std::array<std::uint16_t, seam_frame_pixels>;
+static constexpr std::uint32_t present_step_ms = 5; // new frames shown at least this often
 
-using Frame = std::array<std::uint16_t, 320 * 240>;
-constexpr std::uint32_t presentStepMs = 5; // new frames shown at least this often
+static std::atomic<std::thread::id> videoThread{}; // the main thread, once video runs
 
-std::atomic<std::thread::id> videoThread{}; // the main thread, once video runs
+static SDL_Window* window = nullptr; // this and the rest up to handoverLock: main thread only
+static SDL_Renderer* renderer = nullptr;
+static SDL_Texture* texture = nullptr;
+static Frame shown{};
+static SDL_Rect shownDestination{}; // empty: no frame yet
+static bool dirty = false;          // the window needs drawing again
 
-SDL_Window* window = nullptr; // this and the rest up to handoverLock: main thread only
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
-Frame shown{};
-SDL_Rect shownDestination{}; // empty: no frame yet
-bool dirty = false;          // the window needs drawing again
-
-std::mutex handoverLock; // guards the hand-over
-bool windowOpen = false, handoverFresh = false;
-Frame handover{};
-SDL_Rect handoverDestination{};
-
-} // namespace
+static std::mutex handoverLock; // guards the hand-over
+static bool windowOpen = false, handoverFresh = false;
+static Frame handover{};
+static SDL_Rect handoverDestination{};
 
 static bool say_no_window(const char* why) {
     std::fprintf(stderr, "korvent: cannot open a window: %s\n", why);
     return false;
 }
 
+// Set to something: an empty variable counts as unset, as a shell's
+// `VAR= korvent` means.
+static bool named(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
 // Without a display SDL falls back to drivers that show nothing, where the
 // demo would fly unseen for ever; they count only when asked for by name.
+// Without a Wayland display only X11 is tried: Wayland tried in vain says
+// first that XDG_RUNTIME_DIR is not set, which is not what is wrong.
 static bool start_video() {
     static const bool running = [] {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        const bool driver_asked = named("SDL_VIDEODRIVER");
+        const bool x11_only = !driver_asked && !named("WAYLAND_DISPLAY");
+        if (x11_only && !named("DISPLAY")) {
+            return say_no_window("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        }
+        if (x11_only) {
+            // Over an empty SDL_VIDEODRIVER, which SDL would take for a hint.
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            if (x11_only) {
+                std::fprintf(stderr, "korvent: cannot open display \"%s\"\n",
+                             SDL_getenv("DISPLAY"));
+                return false;
+            }
             return say_no_window(SDL_GetError());
         }
         const char* driver = SDL_GetCurrentVideoDriver();
         if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-            SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+            !driver_asked) {
             return say_no_window("no display (SDL has only a video driver that shows nothing)");
         }
         videoThread = std::this_thread::get_id();
@@ -83,10 +104,37 @@ static void show_newest() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (shownDestination.w > 0) {
-        SDL_UpdateTexture(texture, nullptr, shown.data(), 320 * 2);
+        SDL_UpdateTexture(texture, nullptr, shown.data(), seam_frame_width * 2);
         SDL_RenderCopy(renderer, texture, nullptr, &shownDestination);
     }
     SDL_RenderPresent(renderer);
+}
+
+static const unsigned char window_icon_png[] = {
+#include "window_icon.inc"
+};
+
+// A picture that cannot be read leaves the window manager's own icon.
+static void set_window_icon() {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, window_icon_png, sizeof window_icon_png) == 0) {
+        return;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return;
+    }
+    const int width = static_cast<int>(image.width);
+    const int height = static_cast<int>(image.height);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
 }
 
 std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const char* title,
@@ -102,12 +150,14 @@ std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const cha
     if (window != nullptr && renderer == nullptr) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
-    texture = renderer == nullptr ? nullptr
-                                  : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
-                                                      SDL_TEXTUREACCESS_STREAMING, 320, 240);
+    texture = renderer == nullptr
+                  ? nullptr
+                  : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                      seam_frame_width, seam_frame_height);
     if (texture == nullptr) {
         return say_no_window(SDL_GetError());
     }
+    set_window_icon();
     if (fullscreen) {
         seam_set_window(width, height, true);
     }
@@ -127,6 +177,12 @@ void seam_screen_size(std::int32_t* width, std::int32_t* height) {
     bool known = start_video() && SDL_GetDesktopDisplayMode(0, &desktop) == 0;
     *width = known ? desktop.w : 0;
     *height = known ? desktop.h : 0;
+}
+
+void seam_work_area(SeamRect* area) {
+    SDL_Rect usable{};
+    bool known = start_video() && SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    *area = known ? SeamRect{usable.x, usable.y, usable.w, usable.h} : SeamRect{0, 0, 0, 0};
 }
 
 // Full screen as a borderless topmost window over the display: window
@@ -162,31 +218,59 @@ void seam_present(const std::uint16_t* frame, SeamRect destination) {
     }
 }
 
-// The keys the demo tells apart: letters, digits, Escape, Enter (Alt+Enter),
-// F10 (a system key), and free flight's arrows and Page Up/Down. Every other
-// key is 0xFF, no virtual key of its own: it still ends the flight.
+// Keys under the virtual-key codes Windows gives them: letters, digits, the
+// function keys, the modifiers, the arrows and the other named keys. A key
+// without a code here is 0xFF: a key all the same, which ends the flight.
 static std::uint32_t virtual_key(SDL_Keycode key) {
     if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) {
         return static_cast<std::uint32_t>(std::toupper(key));
     }
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return VK_F1 + static_cast<std::uint32_t>(key - SDLK_F1);
+    }
     static constexpr std::pair<SDL_Keycode, UINT> others[] = {
-        {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN},
-        {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_F10, VK_F10},
-        {SDLK_PAGEUP, 0x21},      {SDLK_PAGEDOWN, 0x22},
-        {SDLK_LEFT, 0x25},        {SDLK_UP, 0x26},
-        {SDLK_RIGHT, 0x27},       {SDLK_DOWN, 0x28},
+        {SDLK_RETURN, VK_RETURN},
+        {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_BACKSPACE, VK_BACK},
+        {SDLK_TAB, VK_TAB},
+        {SDLK_SPACE, VK_SPACE},
+        {SDLK_LSHIFT, VK_SHIFT},
+        {SDLK_RSHIFT, VK_SHIFT},
+        {SDLK_LCTRL, VK_CONTROL},
+        {SDLK_RCTRL, VK_CONTROL},
+        {SDLK_LALT, VK_MENU},
+        {SDLK_RALT, VK_MENU},
+        {SDLK_PAUSE, VK_PAUSE},
+        {SDLK_CAPSLOCK, VK_CAPITAL},
+        {SDLK_PAGEUP, VK_PRIOR},
+        {SDLK_PAGEDOWN, VK_NEXT},
+        {SDLK_END, VK_END},
+        {SDLK_HOME, VK_HOME},
+        {SDLK_LEFT, VK_LEFT},
+        {SDLK_UP, VK_UP},
+        {SDLK_RIGHT, VK_RIGHT},
+        {SDLK_DOWN, VK_DOWN},
+        {SDLK_PRINTSCREEN, VK_SNAPSHOT},
+        {SDLK_INSERT, VK_INSERT},
+        {SDLK_DELETE, VK_DELETE},
     };
     auto found = std::find_if(std::begin(others), std::end(others),
                               [key](const auto& pair) { return pair.first == key; });
     return found != std::end(others) ? found->second : 0xFF;
 }
 
-// F10, or a key held with Alt (not Ctrl), is a system key. True when the
-// event is one the seam reports.
+// F10, or a key held with Alt (not Ctrl), is a system key. Print Screen
+// only goes up: Windows keeps its key-down for the screenshot and posts no
+// WM_KEYDOWN, so taking a picture of the flight does not end it. True when
+// the event is one the seam reports.
 static bool translate(const SDL_Event& from, SeamEvent* to) {
     if (from.type == SDL_KEYDOWN || from.type == SDL_KEYUP) {
         Uint16 mod = from.key.keysym.mod;
         std::uint32_t key = virtual_key(from.key.keysym.sym);
+        if (key == VK_SNAPSHOT && from.type == SDL_KEYDOWN) {
+            return false;
+        }
         bool alt = (mod & KMOD_ALT) != 0 && (mod & KMOD_CTRL) == 0;
         *to = {from.type == SDL_KEYDOWN ? SeamEventKind::key_down : SeamEventKind::key_up, key,
                alt || key == VK_F10, 0, 0};
@@ -211,7 +295,7 @@ static bool translate(const SDL_Event& from, SeamEvent* to) {
 static bool wait_showing(std::uint32_t ms, SeamEvent* event) {
     for (std::uint32_t start = SDL_GetTicks();;) {
         show_newest();
-        std::uint32_t step = std::min(presentStepMs, ms - std::min(SDL_GetTicks() - start, ms));
+        std::uint32_t step = std::min(present_step_ms, ms - std::min(SDL_GetTicks() - start, ms));
         SDL_Event sdlEvent;
         if (event == nullptr) {
             SDL_PumpEvents();

@@ -31,11 +31,11 @@ struct ThreadRecord {
     std::atomic<bool> stopRequested{false};
 };
 
-std::mutex recordsLock;
-auto& records = *new std::forward_list<ThreadRecord>; // guarded by recordsLock
-thread_local ThreadRecord* currentThread = nullptr;
-
 } // namespace
+
+static std::mutex recordsLock;
+static auto& records = *new std::forward_list<ThreadRecord>; // guarded by recordsLock
+static thread_local ThreadRecord* currentThread = nullptr;
 
 // The first way out counts: ending on its own, or parking when stopped.
 static void leave(ThreadRecord* record, DWORD code) {

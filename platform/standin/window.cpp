@@ -15,20 +15,18 @@
 #include <mutex>
 #include <utility>
 
-namespace {
-
-constexpr INT captionHeight = 19, borderWidth = 1, sizingFrame = 4, fixedFrame = 3;
-constexpr INT largestClient = 16384, frameWidth = 320, frameHeight = 240;
+static constexpr INT caption_height = 19, border_width = 1, sizing_frame = 4, fixed_frame = 3;
+static constexpr INT largest_client = 16384;
 
 // Main thread only.
-WNDPROC classProcedure = nullptr; // null: no class yet
-DWORD windowStyle = 0, windowExStyle = 0;
+static WNDPROC classProcedure = nullptr; // null: no class yet
+static DWORD windowStyle = 0, windowExStyle = 0;
 
-char windowToken, dcToken, blackBrush; // the handles are their addresses
+static char windowToken, dcToken, blackBrush; // the handles are their addresses
 // Guards window and the message queue: the render thread reads the one and
 // posts to the other.
-std::mutex lock;
-struct {
+static std::mutex lock;
+static struct {
     bool alive = false, dcTaken = false;
     INT width = 0, height = 0; // the client area
     INT refreshRate = 60;      // the display's, in Hz
@@ -38,31 +36,29 @@ struct {
 // seam's input. GetMessageA gives posted messages first, then the quit
 // request, then input, waiting for it in short steps so that a post from
 // another thread is taken soon after.
-constexpr std::uint32_t eventWaitMs = 10;
-std::array<MSG, 256> queue; // oldest first
-std::size_t queued = 0;
-bool quitPending = false;
-INT quitCode = 0;
+static constexpr std::uint32_t event_wait_ms = 10;
+static std::array<MSG, 256> queue; // oldest first
+static std::size_t queued = 0;
+static bool quitPending = false;
+static INT quitCode = 0;
 
-HWND const windowHandle = reinterpret_cast<HWND>(&windowToken);
-HDC const dcHandle = reinterpret_cast<HDC>(&dcToken);
+static HWND const window_handle = reinterpret_cast<HWND>(&windowToken);
+static HDC const dc_handle = reinterpret_cast<HDC>(&dcToken);
 
 // The procedure of the live window, null for any other handle.
-WNDPROC procedure_of(HWND handle) {
+static WNDPROC procedure_of(HWND handle) {
     std::lock_guard<std::mutex> guard(lock);
-    return window.alive && handle == windowHandle ? classProcedure : nullptr;
+    return window.alive && handle == window_handle ? classProcedure : nullptr;
 }
 
 // Under the lock.
-bool post_locked(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+static bool post_locked(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (queued == queue.size()) {
         return false;
     }
     queue[queued++] = MSG{handle, message, wParam, lParam};
     return true;
 }
-
-} // namespace
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     classProcedure = windowClass->lpfnWndProc;
@@ -88,18 +84,28 @@ INT GetSystemMetrics(INT index) {
         return screen[index];
     }
     bool frame = index == SM_CXFRAME || index == SM_CYFRAME;
-    return index == SM_CYCAPTION  ? captionHeight
-           : index == SM_CYBORDER ? borderWidth
-           : frame                ? sizingFrame
+    return index == SM_CYCAPTION  ? caption_height
+           : index == SM_CYBORDER ? border_width
+           : frame                ? sizing_frame
                                   : 0;
+}
+
+BOOL SystemParametersInfoA(UINT action, UINT, LPVOID param, UINT) {
+    if (action != SPI_GETWORKAREA || param == nullptr) {
+        return FALSE;
+    }
+    SeamRect work{0, 0, 0, 0};
+    seam_work_area(&work);
+    *static_cast<RECT*>(param) = RECT{work.x, work.y, work.x + work.width, work.y + work.height};
+    return TRUE;
 }
 
 // The frame a style puts around the client area: a side at the left, right
 // and bottom, the caption and a side at the top.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD) {
     bool popup = (style & WS_POPUP) != 0;
-    INT side = popup ? 0 : (style & WS_THICKFRAME) != 0 ? sizingFrame : fixedFrame;
-    INT top = popup ? 0 : captionHeight + side;
+    INT side = popup ? 0 : (style & WS_THICKFRAME) != 0 ? sizing_frame : fixed_frame;
+    INT top = popup ? 0 : caption_height + side;
     *rect = RECT{rect->left - side, rect->top - top, rect->right + side, rect->bottom + side};
     return TRUE;
 }
@@ -118,7 +124,7 @@ static Client client_of(DWORD style, INT x, INT y, INT width, INT height) {
     RECT frame{0, 0, 0, 0};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     auto clamp = [](std::int64_t size) {
-        return static_cast<INT>(std::clamp<std::int64_t>(size, 1, largestClient));
+        return static_cast<INT>(std::clamp<std::int64_t>(size, 1, largest_client));
     };
     return {clamp(std::int64_t{width} - (frame.right - frame.left)),
             clamp(std::int64_t{height} - (frame.bottom - frame.top)), false};
@@ -137,7 +143,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, INT 
     windowExStyle = exStyle;
     std::lock_guard<std::mutex> guard(lock);
     window = {true, false, client.width, client.height, hz};
-    return windowHandle;
+    return window_handle;
 }
 
 // The demo sets the style and the extended style; SetWindowPos reads only the
@@ -170,7 +176,7 @@ BOOL ShowWindow(HWND, INT) {
 BOOL GetClientRect(HWND handle, RECT* rect) {
     standin_checkpoint();
     std::lock_guard<std::mutex> guard(lock);
-    if (!window.alive || handle != windowHandle) {
+    if (!window.alive || handle != window_handle) {
         return FALSE;
     }
     *rect = RECT{0, 0, window.width, window.height};
@@ -193,9 +199,9 @@ static void queue_input(const SeamEvent& event) {
         window.width = event.width;
         window.height = event.height;
     } else if (event.kind == SeamEventKind::close) {
-        post_locked(windowHandle, WM_CLOSE, 0, 0);
+        post_locked(window_handle, WM_CLOSE, 0, 0);
     } else {
-        post_locked(windowHandle, message, event.key, static_cast<LPARAM>(bits));
+        post_locked(window_handle, message, event.key, static_cast<LPARAM>(bits));
     }
 }
 
@@ -242,7 +248,7 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
         SeamEvent event{};
-        if (seam_next_event(&event, eventWaitMs)) {
+        if (seam_next_event(&event, event_wait_ms)) {
             queue_input(event);
         }
     }
@@ -269,14 +275,14 @@ void PostQuitMessage(INT exitCode) {
 
 HDC GetDC(HWND handle) {
     std::lock_guard<std::mutex> guard(lock);
-    window.dcTaken = window.dcTaken || (window.alive && handle == windowHandle);
-    return window.dcTaken ? dcHandle : nullptr;
+    window.dcTaken = window.dcTaken || (window.alive && handle == window_handle);
+    return window.dcTaken ? dc_handle : nullptr;
 }
 
 // The shutdown path may give back a null context, a second time.
 INT ReleaseDC(HWND, HDC dc) {
     std::lock_guard<std::mutex> guard(lock);
-    bool released = window.dcTaken && dc == dcHandle;
+    bool released = window.dcTaken && dc == dc_handle;
     window.dcTaken = window.dcTaken && !released;
     return released ? 1 : 0;
 }
@@ -287,7 +293,7 @@ INT GetDeviceCaps(HDC, INT index) {
     return index == VREFRESH ? window.refreshRate : 0;
 }
 
-// Only the demo's picture is shown: 320 x 240 RGB565 (BI_BITFIELDS masks
+// Only the demo's picture is shown: the seam's frame, RGB565 (BI_BITFIELDS masks
 // F800, 07E0, 001F), top-down, and the whole of it; the backend cuts it to
 // the client area. Under the lock, so that a context released on the main
 // thread draws nothing from that moment on.
@@ -296,22 +302,22 @@ static INT present(HDC dc, const void* bits, const BITMAPINFO* info, SeamRect de
     const BITMAPINFOHEADER& header = info->bmiHeader;
     DWORD masks[3];
     std::memcpy(masks, reinterpret_cast<const char*>(info) + sizeof header, sizeof masks);
-    if (header.biWidth != frameWidth || header.biHeight != -frameHeight ||
+    if (header.biWidth != seam_frame_width || header.biHeight != -seam_frame_height ||
         header.biBitCount != 16 || header.biCompression != BI_BITFIELDS || masks[0] != 0xF800 ||
         masks[1] != 0x07E0 || masks[2] != 0x001F) {
         return 0;
     }
     std::lock_guard<std::mutex> guard(lock);
-    if (!window.dcTaken || dc != dcHandle) {
+    if (!window.dcTaken || dc != dc_handle) {
         return 0;
     }
     seam_present(static_cast<const std::uint16_t*>(bits), destination);
-    return frameHeight;
+    return seam_frame_height;
 }
 
 INT SetDIBitsToDevice(HDC dc, INT xDest, INT yDest, DWORD, DWORD, INT, INT, UINT, UINT,
                       const void* bits, const BITMAPINFO* info, UINT) {
-    return present(dc, bits, info, SeamRect{xDest, yDest, frameWidth, frameHeight});
+    return present(dc, bits, info, SeamRect{xDest, yDest, seam_frame_width, seam_frame_height});
 }
 
 INT StretchDIBits(HDC dc, INT xDest, INT yDest, INT destWidth, INT destHeight, INT, INT, INT, INT,

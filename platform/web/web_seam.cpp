@@ -12,8 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-static constexpr std::size_t frame_pixels = 320 * 240;
-static std::uint32_t canvas_rgba[frame_pixels];
+static std::uint32_t canvas_rgba[seam_frame_pixels];
 static bool canvas_open = false;
 
 // Events not taken yet; when full, the newest are dropped, as a window system
@@ -92,7 +91,8 @@ static EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
 // Full screen needs a click on the page; the page's button asks for it. The
 // page runs on the browser's animation frames, in step with the display.
 std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const char* title, bool) {
-    if (width != 320 || height != 240 || web_canvas_open(width, height, title) == 0) {
+    if (width != seam_frame_width || height != seam_frame_height ||
+        web_canvas_open(width, height, title) == 0) {
         emscripten_log(EM_LOG_WARN, "no window: no canvas of the frame's size on a page");
         return 0;
     }
@@ -105,6 +105,12 @@ std::int32_t seam_open_window(std::int32_t width, std::int32_t height, const cha
 
 void seam_screen_size(std::int32_t* width, std::int32_t* height) {
     web_screen_size(width, height);
+}
+
+// The page scales the canvas itself: all of the screen is its to fit.
+void seam_work_area(SeamRect* area) {
+    *area = SeamRect{0, 0, 0, 0};
+    web_screen_size(&area->width, &area->height);
 }
 
 // The page's button and the browser decide about full screen, and the page
@@ -125,10 +131,10 @@ void seam_present(const std::uint16_t* frame, SeamRect) {
     if (!canvas_open) {
         return;
     }
-    for (std::size_t i = 0; i < frame_pixels; ++i) {
+    for (std::size_t i = 0; i < seam_frame_pixels; ++i) {
         canvas_rgba[i] = rgba_from_rgb565(frame[i]);
     }
-    web_canvas_put(canvas_rgba, 320, 240);
+    web_canvas_put(canvas_rgba, seam_frame_width, seam_frame_height);
 }
 
 bool seam_next_event(SeamEvent* event, std::uint32_t) {

@@ -337,7 +337,8 @@ TEST_F(Desktop, FailuresEndWithTheirCodeAndOneLine) {
          empty,
          {},
          1,
-         "korvent: the scene file \"keys2.txt\" is missing or cannot be opened\n"},
+         // and then where it looked and the way out (e2e.EndToEnd has the whole line)
+         "korvent: the scene file \"keys2.txt\" is missing or cannot be opened; looked in \""},
         {"no scene folder",
          {"--scene", "nowhere"},
          empty,

@@ -65,12 +65,14 @@ class EndToEnd : public ::testing::Test {
     }
 
     void launch(const std::string& directory,
-                std::vector<std::pair<std::string, std::string>> env = {}) {
+                std::vector<std::pair<std::string, std::string>> env = {},
+                std::vector<std::string> setEmpty = {}) {
         e2e::Launch l;
         l.argv = {KORVENT_PROGRAM};
         l.directory = directory;
         l.env = {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", ""}};
         l.env.insert(l.env.end(), env.begin(), env.end());
+        l.setEmpty = std::move(setEmpty);
         l.outputFile = output;
         demo = e2e::start(l);
         ASSERT_GT(demo, 0);
@@ -162,6 +164,16 @@ TEST_F(EndToEnd, ShowsTheFlightInItsWindowAndEndsOnAKeyPress) {
     }
     EXPECT_GT(changed, first.rgb.size() / 10) << "the picture does not move";
 
+    // Its icon for the window manager: the packaged 48 x 48 picture, opaque
+    // in the middle, its rounded corners clear.
+    const std::vector<unsigned long> icon = e2e::icon_of(x, window);
+    ASSERT_EQ(icon.size(), 2u + 48u * 48u);
+    EXPECT_EQ(icon[0], 48u);
+    EXPECT_EQ(icon[1], 48u);
+    const auto alpha = [](unsigned long argb) { return (argb & 0xFFFFFFFFu) >> 24; };
+    EXPECT_EQ(alpha(icon[2 + 24 * 48 + 24]), 0xFFu);
+    EXPECT_EQ(alpha(icon[2]), 0u);
+
     end_with_key();
 }
 
@@ -189,16 +201,59 @@ TEST_F(EndToEnd, SystemKeysDoNotEndIt) {
     end_with_key();
 }
 
+// Each class of key as Windows posts it: a WM_KEYDOWN ends the flight, a
+// system key (Alt) does not, and Print Screen posts no key-down at all (the
+// screenshot takes it), so that taking a picture of the flight does not end
+// it. tests/windows/wine_e2e_test.cpp presses the same keys on korvent.exe.
+TEST_F(EndToEnd, KeysEndItWhereWindowsPostsAKeyDown) {
+    struct Case {
+        const char* key; // as xdotool names it
+        bool ends;
+    };
+    const Case cases[] = {
+        {"Print", false},    {"alt+Print", false}, {"Alt_L", false},    {"Shift_L", true},
+        {"Control_L", true}, {"F5", true},         {"Caps_Lock", true}, {"Pause", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        launch(KORVENT_SCENE_DIR);
+        unsigned long window = wait_for_window(10s);
+        ASSERT_NE(window, 0u) << e2e::read_file(output);
+        shot_when_drawn(window);
+        press(c.key);
+        // Each message is handled 40 ms after it is taken: ample time.
+        const std::optional<int> code = e2e::wait_exit(demo, c.ends ? 2000 : 500);
+        EXPECT_EQ(code.has_value(), c.ends);
+        if (code.has_value()) {
+            EXPECT_EQ(*code, 0);
+            demo = -1;
+        } else {
+            end_with_key();
+        }
+    }
+}
+
+// The one line names the folder looked in and the way out: this build's
+// korvent names the source's bundled scene (or the installed one).
 TEST_F(EndToEnd, WithoutTheSceneFileItEndsWithCodeOneAndNoWindow) {
     std::string empty = ::testing::TempDir() + "korvent-e2e-empty-" + std::to_string(getpid());
     ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
     launch(empty);
     EXPECT_EQ(wait_for_window(5s), 0u) << "a window appeared";
     std::optional<int> code = demo > 0 ? e2e::wait_exit(demo, 5000) : endedWith;
+    char* real = realpath(empty.c_str(), nullptr);
+    const std::string folder = real != nullptr ? real : empty;
+    std::free(real);
     rmdir(empty.c_str());
     ASSERT_TRUE(code.has_value()) << "still running without its scene";
     EXPECT_EQ(*code, 1);
     demo = -1;
+    const std::string said = e2e::read_file(output);
+    const std::string start = "korvent: the scene file \"keys2.txt\" is missing or cannot be "
+                              "opened; looked in \"" +
+                              folder + "\"; to fly the bundled scene: korvent --scene ";
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said; // one line
 }
 
 TEST_F(EndToEnd, WithoutADisplayItEndsWithCodeOneAndSaysWhyInOneLine) {
@@ -222,5 +277,37 @@ TEST_F(EndToEnd, WithoutADisplayItEndsWithCodeOneAndSaysWhyInOneLine) {
             ++lines;
         }
         EXPECT_EQ(lines, 1u) << said;
+    }
+}
+
+// Our own line and nothing before it (no library's complaint about
+// XDG_RUNTIME_DIR); an SDL_VIDEODRIVER set but empty is as good as unset,
+// not a request for a driver that shows nothing.
+TEST_F(EndToEnd, WithoutADisplayTheOneLineNamesTheDisplayTried) {
+    struct Case {
+        const char* name;
+        std::string display; // empty: not set
+        std::vector<std::string> setEmpty;
+        std::string said;
+    };
+    const std::string none =
+        "korvent: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
+    const Case cases[] = {
+        {"a display nobody serves", ":999", {}, "korvent: cannot open display \":999\"\n"},
+        {"the same, SDL_VIDEODRIVER empty",
+         ":999",
+         {"SDL_VIDEODRIVER"},
+         "korvent: cannot open display \":999\"\n"},
+        {"no display, SDL_VIDEODRIVER empty", "", {"SDL_VIDEODRIVER"}, none},
+        {"DISPLAY and WAYLAND_DISPLAY empty", "", {"DISPLAY", "WAYLAND_DISPLAY"}, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launch(KORVENT_SCENE_DIR, {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", ""}}, c.setEmpty);
+        std::optional<int> code = e2e::wait_exit(demo, 10000);
+        ASSERT_TRUE(code.has_value()) << "still running without a display";
+        EXPECT_EQ(*code, 1);
+        demo = -1;
+        EXPECT_EQ(e2e::read_file(output), c.said);
     }
 }

@@ -36,6 +36,9 @@ namespace e2e {
             setenv(name.c_str(), value.c_str(), 1);
         }
     }
+    for (const std::string& name : launch.setEmpty) {
+        setenv(name.c_str(), "", 1);
+    }
     std::vector<char*> args;
     for (const std::string& a : launch.argv) {
         args.push_back(const_cast<char*>(a.c_str()));

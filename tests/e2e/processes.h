@@ -16,6 +16,7 @@ struct Launch {
     std::vector<std::string> argv;
     std::string directory;                                // empty: the test's own
     std::vector<std::pair<std::string, std::string>> env; // set (empty value: removed)
+    std::vector<std::string> setEmpty;                    // set, to the empty string
     std::string outputFile;                               // stdout and stderr; empty: /dev/null
 };
 

@@ -83,6 +83,27 @@ std::string title_of(XSession& session, unsigned long window) {
     return window_title(session.connection, window);
 }
 
+std::vector<unsigned long> icon_of(XSession& session, unsigned long window) {
+    Display* dpy = session.connection;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> icon;
+    if (XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1L << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        // Format 32 comes as longs, whatever their width.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        icon.assign(values, values + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return icon;
+}
+
 unsigned long find_window(XSession& session, const std::string& title) {
     Display* dpy = session.connection;
     Window root = 0;

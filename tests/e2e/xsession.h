@@ -32,6 +32,9 @@ void stop_x(XSession* session);
 unsigned long find_window(XSession& session, const std::string& title);
 // The window's title now.
 std::string title_of(XSession& session, unsigned long window);
+// The window's _NET_WM_ICON: width, height, then ARGB pixels, each icon it
+// offers in turn; empty when it has none.
+std::vector<unsigned long> icon_of(XSession& session, unsigned long window);
 
 struct Screenshot {
     int width = 0;

@@ -4,9 +4,9 @@
 // flight advances by the clock's milliseconds, Escape ends with 0 and the
 // recording is written at the end. One program per process (demoquit acts
 // once), so this is the executable's only test.
-#include "demosys/demo_options.h"
 #include "demosys/demosys.h"
 #include "platform/headless/headless.h"
+#include "voxel/demo_options.h"
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
@@ -50,10 +50,6 @@ TEST(FreeFlightProgram, KeysThroughTheWindowProcedureSteerByTheClockAndEscapeEnd
     FlightState expected;
     flight_start_at_path(expected); // where the flight will start
     headless_reset({.ticks = 1000});
-    // As the command line sets them, for a host that does not read it.
-    DemoFreeFlight = true;
-    DemoRecordDir = folder;
-    DemoKeySpacing = 100;
     std::int32_t code = -1;
     std::thread program([&code, &command_line] {
         code = WinMain(instance, nullptr, const_cast<char*>(command_line.c_str()), SW_SHOWDEFAULT);

@@ -152,12 +152,20 @@ TEST_F(SdlSeam, KeysBecomeVirtualKeysAndSystemKeys) {
         {"arrow", SDL_KEYDOWN, SDLK_UP, KMOD_NONE, SeamEventKind::key_down, 0x26, false},
         {"page down", SDL_KEYDOWN, SDLK_PAGEDOWN, KMOD_NONE, SeamEventKind::key_down, 0x22, false},
         {"enter", SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT, SeamEventKind::key_down, VK_RETURN, true},
-        {"Alt alone", SDL_KEYDOWN, SDLK_LALT, KMOD_LALT, SeamEventKind::key_down, 0xFF, true},
+        {"Alt alone", SDL_KEYDOWN, SDLK_LALT, KMOD_LALT, SeamEventKind::key_down, VK_MENU, true},
         {"Ctrl and Alt", SDL_KEYDOWN, SDLK_x, KMOD_LALT | KMOD_LCTRL, SeamEventKind::key_down, 'X',
          false},
-        {"Ctrl alone", SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL, SeamEventKind::key_down, 0xFF, false},
+        {"Ctrl alone", SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL, SeamEventKind::key_down, VK_CONTROL,
+         false},
+        {"Shift alone", SDL_KEYDOWN, SDLK_RSHIFT, KMOD_RSHIFT, SeamEventKind::key_down, VK_SHIFT,
+         false},
+        {"function key", SDL_KEYDOWN, SDLK_F5, KMOD_NONE, SeamEventKind::key_down, VK_F1 + 4,
+         false},
+        {"space", SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, SeamEventKind::key_down, VK_SPACE, false},
         {"release", SDL_KEYUP, SDLK_a, KMOD_NONE, SeamEventKind::key_up, 'A', false},
         {"Alt release", SDL_KEYUP, SDLK_x, KMOD_RALT, SeamEventKind::key_up, 'X', true},
+        {"Print Screen release", SDL_KEYUP, SDLK_PRINTSCREEN, KMOD_NONE, SeamEventKind::key_up,
+         VK_SNAPSHOT, false},
         {"no virtual key", SDL_KEYDOWN, SDLK_MUTE, KMOD_NONE, SeamEventKind::key_down, 0xFF, false},
     };
     for (const Case& c : cases) {
@@ -173,6 +181,21 @@ TEST_F(SdlSeam, KeysBecomeVirtualKeysAndSystemKeys) {
         EXPECT_EQ(event.kind, c.kind);
         EXPECT_EQ(event.key, c.vk);
         EXPECT_EQ(event.system, c.system);
+    }
+}
+
+// Windows posts no key-down for Print Screen, with Alt or without: the
+// screenshot takes it. Its key-up comes (above).
+TEST_F(SdlSeam, PrintScreenGoingDownIsNoKeyDown) {
+    for (const Uint16 mod : {Uint16{KMOD_NONE}, Uint16{KMOD_LALT}, Uint16{KMOD_LCTRL}}) {
+        SDL_Event pushed{};
+        pushed.type = SDL_KEYDOWN;
+        pushed.key.type = SDL_KEYDOWN;
+        pushed.key.state = SDL_PRESSED;
+        pushed.key.keysym.sym = SDLK_PRINTSCREEN;
+        pushed.key.keysym.mod = mod;
+        SeamEvent event{};
+        EXPECT_FALSE(next_after(pushed, &event)) << mod;
     }
 }
 

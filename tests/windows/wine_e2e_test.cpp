@@ -319,6 +319,34 @@ TEST_F(WineDemo, KeyPressEndsWithCodeZero) {
     EXPECT_EQ(*code, 0);
 }
 
+// Each class of key as Windows posts it (the Linux window's test,
+// tests/e2e/e2e_test.cpp, presses the same): a WM_KEYDOWN ends the flight, a
+// system key does not. Print Screen is left out: Wine posts a key-down for
+// it, where Windows keeps it for the screenshot.
+TEST_F(WineDemo, KeysEndItWhereWindowsPostsAKeyDown) {
+    struct Case {
+        const char* key; // as xdotool names it
+        bool ends;
+    };
+    const Case cases[] = {{"Alt_L", false}, {"Shift_L", true}, {"Control_L", true}, {"F5", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        launch(setting("KORVENT_SCENE_DIR"));
+        const unsigned long window = wait_for_window(20s);
+        ASSERT_NE(window, 0u) << "no window; output: " << e2e::read_file(output);
+        xdotool({"windowfocus", "--sync", std::to_string(window)});
+        xdotool({"key", "--window", std::to_string(window), c.key});
+        const std::optional<int> code = wait_end(c.ends ? 5000 : 1000);
+        EXPECT_EQ(code.has_value(), c.ends);
+        if (!code.has_value()) {
+            press_key(window);
+            EXPECT_EQ(wait_end(5000), 0);
+        }
+        e2e::stop(demo); // should it still run, before the next case
+        demo = -1;
+    }
+}
+
 // Two keys at once: the second reaches the window procedure before the quit
 // message is taken, and runs the shutdown again, harmlessly.
 TEST_F(WineDemo, TwoKeysAtOnceEndItWithCodeZero) {

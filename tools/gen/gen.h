@@ -1,7 +1,7 @@
 // korvent-tool gen: writes a complete, deterministic scene.
 #pragma once
 
-#include "demosys/options.h"
+#include "options/options.h"
 
 // Entry of the gen subcommand; argv[0] is "gen". Returns the exit code.
 int tool_gen(int argc, char** argv);

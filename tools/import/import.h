@@ -6,7 +6,7 @@
 // Everything runs on the calling thread; nothing keeps state between calls.
 #pragma once
 
-#include "demosys/options.h"
+#include "options/options.h"
 #include "tools/gen/scene.h"
 
 #include <cstdint>

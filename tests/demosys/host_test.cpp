@@ -3,7 +3,7 @@
 // shutdown path and what that path leaves behind.
 #include "demosys/demosys.h"
 #include "platform/headless/headless.h"
-#include "tests/platform/test_hooks.h"
+#include "tests/demosys/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -160,13 +160,16 @@ TEST_F(Host, DemomainReturningClosesTheWindow) {
     EXPECT_FALSE(GetClientRect(DemoHWND, &client)); // destroyed through WM_CLOSE
 }
 
-// Both end with code 1: no flight took place.
+// A demoinit that is not ready ends the program with the code it chose (0
+// after --help, 1 for a failure, 2 for a bad command line): no flight.
 TEST_F(Host, DemoinitFailingEndsWithoutAWindow) {
-    test_hooks::reset_host({.initResult = 0});
-    EXPECT_EQ(run({key_down('A')}), 1);
-    EXPECT_FALSE(headless_state().open);
-    EXPECT_FALSE(test_hooks::frames_began());
-    EXPECT_EQ(test_hooks::quit_calls(), 0);
+    for (const std::int32_t code : {0, 1, 2}) {
+        test_hooks::reset_host({.initResult = 0, .initQuitCode = code});
+        EXPECT_EQ(run({key_down('A')}), code);
+        EXPECT_FALSE(headless_state().open) << code;
+        EXPECT_FALSE(test_hooks::frames_began()) << code;
+        EXPECT_EQ(test_hooks::quit_calls(), 0) << code;
+    }
 }
 
 TEST_F(Host, WindowCreationFailingEndsWithoutTheRenderThread) {

@@ -1,7 +1,7 @@
 // The command-line grammar. Messages name the command as the user typed it
 // and end with its usage line, so that one line on stderr says both what was
 // wrong and what is accepted.
-#include "demosys/options.h"
+#include "options/options.h"
 
 #include <cerrno>
 #include <cstdio>

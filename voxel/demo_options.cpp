@@ -1,20 +1,17 @@
 // The demo's options, read through the one command-line grammar.
-#include "demosys/demo_options.h"
+#include "voxel/demo_options.h"
 
 #include "demosys/demosys.h"
+#include "voxel/flightrecord.h"
 
 #include <filesystem>
 #include <iterator>
+#include <string>
 #include <system_error>
 
-std::int32_t DemoScale = 0;
-bool DemoFullscreen = false;
-bool DemoVsync = false;
-bool DemoShowFps = false;
-std::atomic<bool> DemoFitFrame{false};
 bool DemoFreeFlight = false;
 std::string DemoRecordDir;
-std::uint32_t DemoKeySpacing = demo_default_key_spacing;
+std::uint32_t DemoKeySpacing = record_spacing_default;
 bool DemoRecordForce = false;
 
 // One text for --help and for the start of a free flight.
@@ -30,20 +27,29 @@ bool DemoRecordForce = false;
 
 const char* const demo_free_flight_keys = FREE_FLIGHT_KEYS;
 
+// The recorder's limits are the fact; the help says them.
+static const std::string key_spacing_help =
+    "with --record: a key every S ms of the flight\n(1 to " + std::to_string(record_spacing_max) +
+    "; default " + std::to_string(record_spacing_default) + ")";
+
 static const OptionSpec demo_options[] = {
     {"scene", "DIR",
      "the scene folder: keys2.txt, the two maps it names\n"
      "and sky.BMP (default: the current folder)"},
     {"scale", "N",
      "a window of N * 320 by N * 240, each frame pixel an\n"
-     "N x N block (N from 1 to 16; default: the small\n"
-     "fixed window, the frame unscaled)"},
+     "N x N block (N from 1 to 16, less when the window\n"
+     "would not fit the screen; default: the small fixed\n"
+     "window, the frame unscaled)"},
     {"fullscreen", nullptr,
      "the whole screen, the frame at the largest whole\n"
      "factor that fits, centred on black"},
     {"vsync", nullptr,
      "one frame per display refresh, resting between\n"
      "frames (default: frames back to back)"},
+    {"no-vsync", nullptr,
+     "frames back to back, as fast as they can be drawn\n"
+     "(the default; overrides the run script's --vsync)"},
     {"show-fps", nullptr, "the frames per second in the title, once a second"},
     {"free", nullptr,
      "fly it yourself from the scene's first key, steered\n"
@@ -51,9 +57,7 @@ static const OptionSpec demo_options[] = {
     {"record", "DIR",
      "with --free: write the flight, when it ends, as a\n"
      "scene folder DIR that the demo replays"},
-    {"key-spacing", "S",
-     "with --record: a key every S ms of the flight\n"
-     "(1 to 60000; default 500)"},
+    {"key-spacing", "S", key_spacing_help.c_str()},
     {"force", nullptr, "with --record: replace an existing folder DIR"},
 };
 
@@ -65,7 +69,8 @@ const OptionCommand demo_command = {
     .description = "Reads keys2.txt, the two maps it names and sky.BMP from the scene folder and\n"
                    "flies the camera path in a window titled \"Korvent Demo\". Any key ends the\n"
                    "flight (with --free, Escape), and so does closing the window; Alt+Enter\n"
-                   "switches between the window and full screen.\n",
+                   "switches between the window and full screen (leaving full screen for a\n"
+                   "window of --scale's size, else the largest whole scale that fits).\n",
     .operands_help = "Keys of the free flight (--free), held to steer:\n" FREE_FLIGHT_KEYS "\n"
                      "Exit status: 0 after the flight, 1 when the scene cannot be loaded, no\n"
                      "window can be opened or a recorded flight cannot be written, 2 for a bad\n"
@@ -130,7 +135,7 @@ static bool read_free_flight(const OptionResults& options, std::int32_t& exitCod
     DemoFreeFlight = option_given(options, "free");
     DemoRecordForce = option_given(options, "force");
     DemoRecordDir.clear();
-    DemoKeySpacing = demo_default_key_spacing;
+    DemoKeySpacing = record_spacing_default;
     for (const char* needs_free : {"record", "key-spacing", "force"}) {
         if (option_given(options, needs_free) && !DemoFreeFlight) {
             exitCode =
@@ -145,13 +150,13 @@ static bool read_free_flight(const OptionResults& options, std::int32_t& exitCod
             return false;
         }
     }
-    std::uint64_t spacing = demo_default_key_spacing;
+    std::uint64_t spacing = record_spacing_default;
     if (option_given(options, "key-spacing") &&
-        !option_whole_number(option_value(options, "key-spacing", ""), 1, demo_largest_key_spacing,
+        !option_whole_number(option_value(options, "key-spacing", ""), 1, record_spacing_max,
                              spacing)) {
         exitCode = options_usage_error(
-            demo_command, std::string("--key-spacing needs a whole number of milliseconds from 1 "
-                                      "to 60000, not \"") +
+            demo_command, "--key-spacing needs a whole number of milliseconds from 1 to " +
+                              std::to_string(record_spacing_max) + ", not \"" +
                               option_value(options, "key-spacing", "") + "\"");
         return false;
     }
@@ -168,6 +173,36 @@ static bool read_free_flight(const OptionResults& options, std::int32_t& exitCod
         DemoRecordDir = absolute.string();
     }
     return true;
+}
+
+#ifndef KORVENT_SCENE_FROM_BIN
+#define KORVENT_SCENE_FROM_BIN ""
+#endif
+#ifndef KORVENT_INSTALLED_SCENE_DIR
+#define KORVENT_INSTALLED_SCENE_DIR ""
+#endif
+#ifndef KORVENT_SOURCE_SCENE_DIR
+#define KORVENT_SOURCE_SCENE_DIR ""
+#endif
+
+std::string demo_scene_hint() {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    std::string hint = error ? "" : "; looked in \"" + here.string() + "\"";
+    // The running program, where the system tells (Linux); else nothing beside it.
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path beside =
+        error || *KORVENT_SCENE_FROM_BIN == '\0'
+            ? std::filesystem::path()
+            : (program.parent_path() / KORVENT_SCENE_FROM_BIN).lexically_normal();
+    for (const std::filesystem::path& folder :
+         {beside, std::filesystem::path(KORVENT_INSTALLED_SCENE_DIR),
+          std::filesystem::path(KORVENT_SOURCE_SCENE_DIR)}) {
+        if (!folder.empty() && std::filesystem::is_regular_file(folder / "keys2.txt", error)) {
+            return hint + "; to fly the bundled scene: korvent --scene " + folder.string();
+        }
+    }
+    return hint + "; name a scene folder with --scene DIR";
 }
 
 bool demo_options_read(const char* commandLine, std::int32_t& exitCode) {
@@ -192,11 +227,14 @@ bool demo_options_read(const char* commandLine, std::int32_t& exitCode) {
                                                   option_value(options, "scale", "") + "\"");
         return false;
     }
+    if (option_given(options, "vsync") && option_given(options, "no-vsync")) {
+        exitCode = options_usage_error(demo_command, "--vsync and --no-vsync exclude each other");
+        return false;
+    }
     DemoScale = static_cast<std::int32_t>(scale);
     DemoFullscreen = option_given(options, "fullscreen");
     DemoVsync = option_given(options, "vsync");
     DemoShowFps = option_given(options, "show-fps");
-    DemoFitFrame = DemoScale != 0 || DemoFullscreen;
     if (!read_free_flight(options, exitCode)) {
         return false;
     }

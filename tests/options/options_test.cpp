@@ -1,7 +1,7 @@
 // The command-line grammar: a table of command lines against one small
 // command, with what each must give (the values, the operands, or the exit
 // code and the line on stdout or stderr).
-#include "demosys/options.h"
+#include "options/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/platform/test_hooks.h"
+#include "tests/demosys/test_hooks.h"
 
 #include "demosys/demosys.h"
 #include "platform/headless/headless.h"
@@ -16,6 +16,7 @@ std::atomic<bool> returnedBeforeQuit{false};
 std::atomic<int> quitCalls{0};
 std::atomic<bool> sceneReleased{false};
 std::atomic<bool> frameAfterQuit{false};
+std::string commandLineAtInit;
 std::vector<std::uint16_t> frame(frame_width* frame_height, 0x07E0);
 
 void begin_frame() {
@@ -38,6 +39,7 @@ void reset(const Settings& settings) {
     quitCalls = 0;
     sceneReleased = false;
     frameAfterQuit = false;
+    commandLineAtInit.clear();
 }
 
 void reset_host(const Settings& settings) {
@@ -53,6 +55,12 @@ void reset_host(const Settings& settings) {
     DemoKeyHandler = nullptr;
     DemoMessagePause = 40;
     DemoQuitCode = 0;
+    DemoCommandLine = "";
+    DemoScale = 0;
+    DemoFullscreen = false;
+    DemoVsync = false;
+    DemoShowFps = false;
+    DemoFitFrame = false;
 }
 
 bool graphic_ready_at_init() {
@@ -70,12 +78,23 @@ bool demomain_returned_before_quit() {
 bool frame_after_quit() {
     return frameAfterQuit;
 }
+std::string command_line_at_init() {
+    return commandLineAtInit;
+}
 
 } // namespace test_hooks
 
 std::int32_t demoinit() {
     graphicReady = bitmapinfo != nullptr && Rtab[255] == 0xF800;
+    commandLineAtInit = DemoCommandLine;
     Fenster_Modus = current.windowMode;
+    DemoScale = current.scale;
+    DemoFullscreen = current.fullscreen;
+    DemoVsync = current.vsync;
+    DemoShowFps = current.showFps;
+    if (current.initResult == 0) {
+        DemoQuitCode = current.initQuitCode;
+    }
     return current.initResult;
 }
 

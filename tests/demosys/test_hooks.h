@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace test_hooks {
 
@@ -14,7 +15,11 @@ enum class FrameLoop {
 
 struct Settings {
     std::int32_t initResult = 1;
+    std::int32_t initQuitCode = 0; // DemoQuitCode when initResult is 0
     std::int32_t windowMode = 0;
+    // The framework's settings, as a demo's options would choose them.
+    std::int32_t scale = 0;
+    bool fullscreen = false, vsync = false, showFps = false;
     FrameLoop frameLoop = FrameLoop::untilStopped;
 };
 
@@ -34,5 +39,7 @@ int quit_calls();
 bool demomain_returned_before_quit();
 // A frame began after demoquit had released the scene.
 bool frame_after_quit();
+// DemoCommandLine as demoinit found it.
+std::string command_line_at_init();
 
 } // namespace test_hooks

@@ -1,6 +1,8 @@
 // The demo's command line: words as Windows splits them, then a table of
 // option cases with the settings, exit codes and messages each one gives.
-#include "demosys/demo_options.h"
+#include "voxel/demo_options.h"
+
+#include "demosys/demosys.h"
 
 #include <gtest/gtest.h>
 
@@ -89,28 +91,33 @@ Read read_options(const char* line) {
     return result;
 }
 
-const std::string usage = "usage: korvent [--scene DIR] [--scale N] [--fullscreen] [--vsync] "
-                          "[--show-fps] [--free] [--record DIR] [--key-spacing S] [--force]\n";
+const std::string usage =
+    "usage: korvent [--scene DIR] [--scale N] [--fullscreen] [--vsync] "
+    "[--no-vsync] [--show-fps] [--free] [--record DIR] [--key-spacing S] [--force]\n";
 
 } // namespace
 
+// The framework's settings as the options set them; whether the frame is
+// fitted is the host's to say when it makes the window.
 TEST(DemoOptions, RunTheFlightWithTheSettingsAsked) {
     struct Case {
         const char* line;
         std::int32_t scale;
-        bool fullscreen, vsync, show_fps, fit;
+        bool fullscreen, vsync, show_fps;
         const char* folder;
     };
     const Case cases[] = {
-        {"", 0, false, false, false, false, "."},
-        {"--scale 3", 3, false, false, false, true, "."},
-        {"--scale=1", 1, false, false, false, true, "."},
-        {"--scale 16", 16, false, false, false, true, "."},
-        {"--fullscreen", 0, true, false, false, true, "."},
-        {"--fullscreen --scale 2 --vsync --show-fps", 2, true, true, true, true, "."},
-        {"--vsync", 0, false, true, false, false, "."},
-        {"--show-fps --scene scene", 0, false, false, true, false, "scene"},
-        {"--scene=scene --scale 04", 4, false, false, false, true, "scene"},
+        {"", 0, false, false, false, "."},
+        {"--scale 3", 3, false, false, false, "."},
+        {"--scale=1", 1, false, false, false, "."},
+        {"--scale 16", 16, false, false, false, "."},
+        {"--fullscreen", 0, true, false, false, "."},
+        {"--fullscreen --scale 2 --vsync --show-fps", 2, true, true, true, "."},
+        {"--vsync", 0, false, true, false, "."},
+        {"--no-vsync", 0, false, false, false, "."},
+        {"--no-vsync --scale 3", 3, false, false, false, "."},
+        {"--show-fps --scene scene", 0, false, false, true, "scene"},
+        {"--scene=scene --scale 04", 4, false, false, false, "scene"},
     };
     for (const Case& c : cases) {
         const Read read = read_options(c.line);
@@ -120,7 +127,6 @@ TEST(DemoOptions, RunTheFlightWithTheSettingsAsked) {
         EXPECT_EQ(DemoFullscreen, c.fullscreen) << c.line;
         EXPECT_EQ(DemoVsync, c.vsync) << c.line;
         EXPECT_EQ(DemoShowFps, c.show_fps) << c.line;
-        EXPECT_EQ(DemoFitFrame.load(), c.fit) << c.line;
         EXPECT_EQ(read.folder, c.folder) << c.line;
     }
 }
@@ -146,6 +152,7 @@ TEST(DemoOptions, EndAtOnceWithTheExitCodeAndOneLine) {
         {"--scale=", 2, "korvent: --scale needs a whole number from 1 to 16, not \"\"; " + usage},
         {"--scale 2 --scale 3", 2, "korvent: the option --scale is given twice; " + usage},
         {"--vsync=yes", 2, "korvent: the option --vsync takes no value; " + usage},
+        {"--vsync --no-vsync", 2, "korvent: --vsync and --no-vsync exclude each other; " + usage},
         {"--scene missing", 1,
          "korvent: cannot enter the scene folder \"missing\": No such file or directory\n"},
     };
@@ -165,8 +172,8 @@ TEST(DemoOptions, HelpAndVersionPrintAndEndWithZero) {
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
-    for (const char* option : {"--scene DIR", "--scale N", "--fullscreen", "--vsync", "--show-fps",
-                               "--free", "--record DIR", "--key-spacing S", "--force",
+    for (const char* option : {"--scene DIR", "--scale N", "--fullscreen", "--vsync", "--no-vsync",
+                               "--show-fps", "--free", "--record DIR", "--key-spacing S", "--force",
                                "Page Up / R", "Alt+Enter", "Exit status"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
