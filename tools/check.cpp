@@ -7,6 +7,7 @@
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
+#include "scene/names.h"
 #include "voxel/scenecheck.h"
 #include "voxel/scenefile.h"
 #include "voxel/voxel.h"
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
-
-static const char* const scene_file_name = "keys2.txt";
 
 // ---- Files the demo would load but misread ---------------------------------
 

@@ -2,6 +2,7 @@
 // very spline the demo replays them with, and written as a scene folder.
 #include "voxel/flightrecord.h"
 
+#include "scene/names.h"
 #include "spline/conversions.h"
 #include "spline/spline.h"
 #include "voxel/freeflight.h"
@@ -239,7 +240,7 @@ bool fill_folder(const fs::path& folder, const SceneCopy& copy, const std::strin
     return write_whole_file(folder / copy.colour_name, copy.colour, message) &&
            write_whole_file(folder / copy.height_name, copy.height, message) &&
            write_whole_file(folder / sky_file_name, copy.sky, message) &&
-           write_whole_file(folder / "keys2.txt", text, message);
+           write_whole_file(folder / scene_file_name, text, message);
 }
 
 // Puts the filled folder in place of target, moving an existing one aside

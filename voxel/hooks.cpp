@@ -4,6 +4,7 @@
 // hooks start, run and end the steered flight instead of the path's.
 #include "demosys/demo_options.h"
 #include "demosys/demosys.h"
+#include "scene/names.h"
 #include "spline/conversions.h"
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
@@ -33,10 +34,10 @@ std::int32_t demoinit() {
     Fenster_Modus = 0;
     makesintab();
     configure_free_flight();
-    const std::int32_t ready = loadmaps("keys2.txt");
+    const std::int32_t ready = loadmaps(scene_file_name);
     if (ready == 1 && freeflight_active()) {
         std::string message;
-        if (!freeflight_begin("keys2.txt", message)) {
+        if (!freeflight_begin(scene_file_name, message)) {
             std::fprintf(stderr, "korvent: %s\n", message.c_str());
             std::exit(1);
         }

@@ -4,15 +4,13 @@
 #pragma once
 
 #include "bmpload/bmpload.h"
+#include "scene/names.h"
 #include "voxel/voxel.h"
 
 #include <cstddef>
 #include <cstdint>
 
 enum class PictureRole : std::int32_t { colour_map, height_map, sky };
-
-// The sky's file name; the scene file names only the two maps.
-inline constexpr const char* sky_file_name = "sky.BMP";
 
 // "colour map", "height map" or "sky".
 const char* picture_role_name(PictureRole role);

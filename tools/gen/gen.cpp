@@ -4,6 +4,7 @@
 #include "tools/gen/gen.h"
 
 #include "scene/atomic_file.h"
+#include "scene/names.h"
 #include "tools/gen/scene.h"
 
 #include "bmpload/bmp_write.h"
@@ -143,8 +144,8 @@ int tool_gen(int argc, char** argv) {
                             reason) &&
         atomic_folder_write(folder, height_map_name, height_bmp.data(), height_bmp.size(),
                             reason) &&
-        atomic_folder_write(folder, "sky.BMP", sky_bmp.data(), sky_bmp.size(), reason) &&
-        atomic_folder_write(folder, "keys2.txt", keys.data(), keys.size(), reason) &&
+        atomic_folder_write(folder, sky_file_name, sky_bmp.data(), sky_bmp.size(), reason) &&
+        atomic_folder_write(folder, scene_file_name, keys.data(), keys.size(), reason) &&
         atomic_folder_commit(folder, reason);
     if (!ok) {
         std::fprintf(stderr, "korvent-tool gen: %s\n", reason.c_str());

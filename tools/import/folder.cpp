@@ -6,16 +6,10 @@
 
 #include "bmpload/bmp_write.h"
 #include "scene/atomic_file.h"
+#include "scene/names.h"
 
 #include <filesystem>
 #include <system_error>
-
-namespace {
-
-constexpr const char* scene_file_name = "keys2.txt";
-constexpr const char* sky_name = "sky.BMP";
-
-} // namespace
 
 // An 8-bit picture (top row first) through the one BMP writer.
 static bool write_picture(AtomicFolder& folder, const char* name, int width, int rows,
@@ -57,8 +51,8 @@ bool write_scene_folder(const std::string& dir, const ImportedScene& scene, bool
                          scene.colour_palette, reason) &&
            write_picture(folder, imported_height_name, map_side, map_side, scene.heights, grey,
                          reason) &&
-           write_picture(folder, sky_name, sky_width, sky_rows, scene.sky_pixels, scene.sky_palette,
-                         reason) &&
+           write_picture(folder, sky_file_name, sky_width, sky_rows, scene.sky_pixels,
+                         scene.sky_palette, reason) &&
            atomic_folder_write(folder, scene_file_name, keys.data(), keys.size(), reason) &&
            atomic_folder_commit(folder, reason);
 }
