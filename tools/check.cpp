@@ -8,8 +8,8 @@
 
 #include "demosys/demosys.h"
 #include "scene/names.h"
-#include "voxel/scenecheck.h"
-#include "voxel/scenefile.h"
+#include "scene/scenecheck.h"
+#include "scene/scenefile.h"
 #include "voxel/voxel.h"
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 #include "voxel/flightrecord.h"
 
 #include "scene/names.h"
+#include "scene/scenecheck.h"
+#include "scene/scenefile.h"
 #include "spline/conversions.h"
 #include "spline/spline.h"
 #include "voxel/freeflight.h"
-#include "voxel/scenecheck.h"
-#include "voxel/scenefile.h"
 #include "voxel/voxel.h"
 
 #include <algorithm>

@@ -13,9 +13,9 @@
 #include "demosys/demosys.h"
 #include "platform/seam.h"
 #include "scene/names.h"
+#include "scene/scenecheck.h"
+#include "scene/scenefile.h"
 #include "spline/conversions.h"
-#include "voxel/scenecheck.h"
-#include "voxel/scenefile.h"
 #include "voxel/voxel.h"
 
 #include <emscripten/emscripten.h>

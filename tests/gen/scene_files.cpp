@@ -3,7 +3,7 @@
 #include "tools/gen/gen.h"
 
 #include "bmpload/bmpload.h"
-#include "voxel/scenefile.h"
+#include "scene/scenefile.h"
 
 #include <cstdio>
 #include <fstream>

@@ -3,7 +3,7 @@
 // records here are plain values handed between them.
 #pragma once
 
-#include "voxel/picture_shapes.h"
+#include "scene/picture_shapes.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
-// Reading the scene description file "keys2.txt": two picture names, the key
+// Reading the scene description file (scene_file_name): two picture names, the key
 // count, the key spacing in milliseconds, then five numbers per key, read
 // with the C library's formatted input so that its rules ("%i" takes octal
 // and hex, white space of any kind separates items) are exactly the file's.
 #pragma once
 
+#include "scene/scene_error.h"
 #include "spline/spline.h"
-#include "voxel/voxel.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +33,3 @@ std::int32_t scene_file_read_head(std::FILE* file, SceneFileHead& head, SceneErr
 // filled in) when the first key is incomplete, a value is NaN or infinite or
 // the path could not be allocated. The path is not prepared yet.
 CardinalSpline* scene_file_read_path(std::FILE* file, const SceneFileHead& head, SceneError& error);
-
-// Fills error with a problem and its words (printf-style).
-[[gnu::format(printf, 3, 4)]] void scene_error_set(SceneError& error, SceneProblem problem,
-                                                   const char* format, ...);

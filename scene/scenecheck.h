@@ -5,7 +5,7 @@
 
 #include "bmpload/bmpload.h"
 #include "scene/names.h"
-#include "voxel/voxel.h"
+#include "scene/scene_error.h"
 
 #include <cstddef>
 #include <cstdint>

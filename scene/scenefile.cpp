@@ -2,20 +2,11 @@
 // description, so that numbers, white space and failed scans behave as the C
 // library defines them. Only where that would overflow something or give
 // values that do not exist is a file refused instead.
-#include "voxel/scenefile.h"
+#include "scene/scenefile.h"
 
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <new>
-
-void scene_error_set(SceneError& error, SceneProblem problem, const char* format, ...) {
-    error.problem = problem;
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(error.text, sizeof error.text, format, arguments);
-    va_end(arguments);
-}
 
 std::FILE* scene_file_open(const char* scenefile, SceneError& error) {
     std::FILE* file = std::fopen(scenefile, "rt");

@@ -1,7 +1,7 @@
 // What the renderer reads of the scene's three pictures. It reads their pixel
 // blocks with these row lengths of its own and never looks at a record's
 // width, height or pitch, so scene loading refuses every other shape
-// (voxel/scenecheck.h), and whatever writes a scene (korvent-tool gen, the
+// (scene/scenecheck.h), and whatever writes a scene (korvent-tool gen, the
 // tests) makes exactly these.
 //
 //   colour map  8-bit, map_side x map_side, rows of exactly map_side bytes,

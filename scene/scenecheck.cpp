@@ -1,8 +1,10 @@
 // The renderer indexes the maps and the sky with row lengths of its own
-// (voxel/picture_shapes.h) and reads the colour map's and the sky's
+// (scene/picture_shapes.h) and reads the colour map's and the sky's
 // palettes; a picture of any other shape would be read out of bounds, so it
 // is refused before the first frame.
-#include "voxel/scenecheck.h"
+#include "scene/scenecheck.h"
+
+#include "scene/picture_shapes.h"
 
 #include <cstdio>
 
