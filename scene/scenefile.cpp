@@ -4,9 +4,10 @@
 // values that do not exist is a file refused instead.
 #include "scene/scenefile.h"
 
+#include "scene/path.h"
+
 #include <cctype>
 #include <cmath>
-#include <new>
 
 std::FILE* scene_file_open(const char* scenefile, SceneError& error) {
     std::FILE* file = std::fopen(scenefile, "rt");
@@ -100,14 +101,11 @@ std::int32_t scene_file_read_head(std::FILE* file, SceneFileHead& head, SceneErr
     return 1;
 }
 
-static constexpr std::uint32_t key_components = 5;
-static constexpr float path_tension = 0.5f;
-
-static std::int32_t key_values_finite(const float (&values)[key_components], std::int32_t key,
+static std::int32_t key_values_finite(const float (&values)[path_key_values], std::int32_t key,
                                       SceneError& error) {
-    static const char* const names[key_components] = {"an x position", "a y position",
-                                                      "an altitude", "a heading", "a horizon row"};
-    for (std::uint32_t k = 0; k < key_components; ++k) {
+    static const char* const names[path_key_values] = {"an x position", "a y position",
+                                                       "an altitude", "a heading", "a horizon row"};
+    for (std::uint32_t k = 0; k < path_key_values; ++k) {
         if (!std::isfinite(values[k])) {
             scene_error_set(error, SceneProblem::key_value_not_finite,
                             "key %d has %s that is not a finite number (%f)", key, names[k],
@@ -121,21 +119,20 @@ static std::int32_t key_values_finite(const float (&values)[key_components], std
 CardinalSpline* scene_file_read_path(std::FILE* file, const SceneFileHead& head,
                                      SceneError& error) {
     const std::uint32_t count = static_cast<std::uint32_t>(head.keycount);
-    CardinalSpline* path = new (std::nothrow) CardinalSpline(key_components, path_tension, count);
-    if (path == nullptr || path->maxkeys != count) {
-        delete path;
+    CardinalSpline* path = path_new(count);
+    if (path == nullptr) {
         scene_error_set(error, SceneProblem::path_not_allocated,
                         "there is not enough memory for a camera path of %d keys", head.keycount);
         return nullptr;
     }
     // One buffer for every key: after a failed scan it still holds the
     // values last read, and those go into every key from there on.
-    float values[key_components] = {};
+    float values[path_key_values] = {};
     const std::uint32_t spacing = static_cast<std::uint32_t>(head.spacing);
     for (std::uint32_t i = 0; i < count; ++i) {
         const int scanned = std::fscanf(file, "%f %f %f %f %f\n", &values[0], &values[1],
                                         &values[2], &values[3], &values[4]);
-        if (i == 0 && scanned != static_cast<int>(key_components)) {
+        if (i == 0 && scanned != static_cast<int>(path_key_values)) {
             delete path;
             scene_error_set(error, SceneProblem::scene_file_incomplete,
                             "the scene file ends, or holds something that is not a number, "
@@ -146,7 +143,7 @@ CardinalSpline* scene_file_read_path(std::FILE* file, const SceneFileHead& head,
             delete path;
             return nullptr;
         }
-        path->set(i * spacing, values); // wraps as a 32-bit product
+        path_add_key(*path, i, spacing, values);
     }
     if (path->numkeys != count) {
         delete path;

@@ -15,7 +15,8 @@
 // the same floats. The folder appears whole or not at all.
 #pragma once
 
-#include <array>
+#include "scene/path.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,8 +65,6 @@ void record_step(FlightRecording& recording, const FlightState& state);
 std::uint32_t record_covered_ms(const FlightRecording& recording);
 
 // ---- The replayed path ------------------------------------------------------------
-
-using PathKey = std::array<float, 5>; // x, y, altitude, heading, horizon
 
 struct LiftReport {
     std::int32_t keys_lifted = 0;     // keys whose altitude was raised

@@ -16,6 +16,8 @@
 // `heightmap` and `sintab`, which are built before the render thread starts.
 #pragma once
 
+#include "scene/ground_margins.h"
+
 #include <cstdint>
 #include <string>
 
@@ -52,8 +54,7 @@ inline constexpr std::int32_t flight_horizon_min = -40;  // looking down as far 
 inline constexpr std::int32_t flight_horizon_max = 200;  // stays covered, up to a low horizon
 inline constexpr std::int32_t flight_ceiling = 41943040; // 640.0, above the highest terrain
 // Kept between the camera and the highest ground under it or up to
-// flight_lookahead cells ahead: 16.0, eight height steps.
-inline constexpr std::int32_t flight_ground_margin = 1048576;
+// flight_lookahead cells ahead: flight_ground_margin (scene/ground_margins.h).
 inline constexpr std::int32_t flight_lookahead = 4;
 // The renderer repeats the map every 256 cells; positions stay in 0 .. 2^24 - 1.
 inline constexpr std::int32_t flight_map_period = 16777216;

@@ -91,7 +91,7 @@ struct FlightMeasure {
     float before;
 };
 
-static void measure_moment(void* context, const FlownMoment& moment) {
+static void measure_moment(void* context, std::uint32_t ms, const PathCamera& moment) {
     FlightMeasure& measure = *static_cast<FlightMeasure*>(context);
     Measured& m = measure.measured;
     const double radians = moment.heading * 3.14 / 2048.0;
@@ -104,7 +104,7 @@ static void measure_moment(void* context, const FlownMoment& moment) {
     }
     m.least_margin =
         std::min(m.least_margin, std::int64_t{moment.z} - (std::int64_t{highest} << 17));
-    if (moment.ms > 0) {
+    if (ms > 0) {
         m.fastest_turn = std::max(
             m.fastest_turn, std::fabs(double{moment.spline_heading} - measure.before) * 1000.0);
     }

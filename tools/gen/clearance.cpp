@@ -4,8 +4,6 @@
 // camera and in the first steps of its view.
 #include "tools/gen/scene.h"
 
-#include "spline/conversions.h"
-#include "spline/spline.h"
 #include "tools/gen/detmath.h"
 #include "voxel/voxel.h"
 
@@ -55,30 +53,16 @@ std::int32_t terrain_near_camera(const std::vector<std::uint8_t>& height, std::i
 }
 
 std::uint32_t fly_every_ms(const FlightPath& path,
-                           void (*visit)(void* context, const FlownMoment& moment), void* context) {
+                           void (*visit)(void* context, std::uint32_t ms, const PathCamera& camera),
+                           void* context) {
     if (path.keys.empty()) {
         return 0;
     }
-    const std::uint32_t count = static_cast<std::uint32_t>(path.keys.size());
-    CardinalSpline camera(5, 0.5f, count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const PathKey& key = path.keys[i];
-        const float values[5] = {key.x, key.y, key.z, key.heading, key.horizon};
-        camera.set(i * static_cast<std::uint32_t>(path.spacing_ms), values);
-    }
-    camera.prepare();
-    const std::uint32_t last = (count - 1) * static_cast<std::uint32_t>(path.spacing_ms);
-    for (std::uint32_t ms = 0; ms <= last; ++ms) {
-        float out[5];
-        camera.get(float_from_uint32(ms), out);
-        const FlownMoment moment{ms,
-                                 int32_from_float(out[0]),
-                                 int32_from_float(out[1]),
-                                 int32_from_float(out[2]),
-                                 int32_from_float(out[3]),
-                                 out[3]};
-        visit(context, moment);
-    }
+    const auto spacing = static_cast<std::uint32_t>(path.spacing_ms);
+    const std::uint32_t last = static_cast<std::uint32_t>(path.keys.size() - 1) * spacing;
+    CardinalSpline* camera = path_build(path.keys, spacing);
+    path_fly(*camera, 0, last, visit, context);
+    delete camera;
     return last;
 }
 
@@ -91,17 +75,17 @@ struct ClearanceWatch {
     ClearanceReport report;
 };
 
-void watch_clearance(void* context, const FlownMoment& moment) {
+void watch_clearance(void* context, std::uint32_t ms, const PathCamera& camera) {
     ClearanceWatch& watch = *static_cast<ClearanceWatch*>(context);
     const std::int64_t margin =
-        static_cast<std::int64_t>(moment.z) -
-        terrain_near_camera(*watch.height, moment.x, moment.y, moment.heading);
+        static_cast<std::int64_t>(camera.z) -
+        terrain_near_camera(*watch.height, camera.x, camera.y, camera.heading);
     if (margin < watch.report.least_margin) {
         watch.report.least_margin = margin;
-        watch.report.worst_ms = moment.ms;
+        watch.report.worst_ms = ms;
     }
     if (margin < clearance_margin && watch.on_low != nullptr) {
-        watch.on_low(watch.context, moment.ms);
+        watch.on_low(watch.context, ms);
     }
 }
 

@@ -3,6 +3,8 @@
 // records here are plain values handed between them.
 #pragma once
 
+#include "scene/ground_margins.h"
+#include "scene/path.h"
 #include "scene/picture_shapes.h"
 
 #include <cstdint>
@@ -51,13 +53,7 @@ void make_sky(std::uint64_t seed, std::vector<std::uint8_t>& pixels, Rgb palette
 
 // ---- Flight path (flightpath.cpp) ---------------------------------------------
 
-// Key values in the camera's own units: 16.16 positions and altitude, heading
-// in sine-table units (unwrapped), horizon row. Every value is a float that
-// "%f" reads back exactly.
-struct PathKey {
-    float x, y, z, heading, horizon;
-};
-
+// The keys (scene/path.h) are whole numbers that "%f" reads back exactly.
 struct FlightPath {
     std::vector<PathKey> keys;
     int spacing_ms; // key i at i * spacing_ms
@@ -83,23 +79,16 @@ struct ClearanceReport {
     std::uint32_t worst_ms;    // the moment it was seen
 };
 
-// Required margin of the camera over the terrain under and just ahead of it.
-constexpr std::int32_t clearance_margin = 6 << 16;
+// Required margin of the camera over the terrain under and just ahead of it:
+// clearance_margin (scene/ground_margins.h).
 
-// One moment of a path flown as the demo flies it: the camera's integers and
-// the heading as the spline gives it, before truncation.
-struct FlownMoment {
-    std::uint32_t ms;
-    std::int32_t x, y, z, heading;
-    float spline_heading;
-};
-
-// Flies `path` through the demo's CardinalSpline, calling `visit` at every
-// millisecond from 0 to the last key's time. Returns that time (0 and no
-// call for a path without keys). Used by the clearance check, the importer's
-// planner and the import tests.
+// Flies `path` as the demo flies it (path_fly, scene/path.h), calling
+// `visit` at every millisecond from 0 to the last key's time. Returns that
+// time (0 and no call for a path without keys). Used by the clearance
+// check, the importer's planner and the import tests.
 std::uint32_t fly_every_ms(const FlightPath& path,
-                           void (*visit)(void* context, const FlownMoment& moment), void* context);
+                           void (*visit)(void* context, std::uint32_t ms, const PathCamera& camera),
+                           void* context);
 
 // Samples every millisecond; calls `on_low` for each moment below the margin
 // (may be null). Returns the report.

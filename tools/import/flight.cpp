@@ -14,23 +14,23 @@ struct FlightWatch {
     double previous_heading;
 };
 
-void watch_flight(void* context, const FlownMoment& moment) {
+void watch_flight(void* context, std::uint32_t ms, const PathCamera& camera) {
     FlightWatch& watch = *static_cast<FlightWatch*>(context);
     FlightReport& report = watch.report;
     const std::int64_t margin =
-        std::int64_t{moment.z} -
-        terrain_near_camera(*watch.height, moment.x, moment.y, moment.heading);
+        std::int64_t{camera.z} -
+        terrain_near_camera(*watch.height, camera.x, camera.y, camera.heading);
     if (margin < report.least_margin) {
         report.least_margin = margin;
-        report.lowest_ms = moment.ms;
+        report.lowest_ms = ms;
     }
     // The heading as the spline gives it, before truncation, so that
     // the whole-unit steps of the camera's integer do not count as turns.
-    const double spline_heading = static_cast<double>(moment.spline_heading);
+    const double spline_heading = static_cast<double>(camera.spline_heading);
     const double turn = std::fabs(spline_heading - watch.previous_heading) * 1000.0;
-    if (moment.ms > 0 && turn > report.fastest_turn) {
+    if (ms > 0 && turn > report.fastest_turn) {
         report.fastest_turn = turn;
-        report.sharpest_ms = moment.ms;
+        report.sharpest_ms = ms;
     }
     watch.previous_heading = spline_heading;
 }

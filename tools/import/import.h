@@ -135,8 +135,8 @@ double mean_channel_error(const std::vector<Rgb>& a, const std::vector<Rgb>& b);
 // ---- The flight (flight.cpp) -------------------------------------------------------
 
 // The safety rules of every scene the tools write.
-constexpr std::int32_t least_clearance = 2 * (2 << 16); // 2 height steps, 16.16
-constexpr double most_turn_per_second = 1500.0;         // heading units
+// least_clearance: scene/ground_margins.h.
+constexpr double most_turn_per_second = 1500.0; // heading units
 constexpr int shortest_flight_s = 30;
 constexpr int longest_flight_s = 300;
 
