@@ -3,6 +3,7 @@
 #include "voxel/flightrecord.h"
 
 #include "scene/names.h"
+#include "scene/scene_text.h"
 #include "scene/scenecheck.h"
 #include "scene/scenefile.h"
 #include "spline/conversions.h"
@@ -270,18 +271,6 @@ bool move_into_place(const fs::path& filled, const fs::path& target, bool force,
     return true;
 }
 
-void print_number(std::string& text, float value) {
-    char number[64];
-    // Every value is a whole number (the camera's integers as floats), so
-    // it prints exactly and reads back to the same float anywhere.
-    if (std::nearbyint(value) == value) {
-        std::snprintf(number, sizeof number, "%.0f", static_cast<double>(value));
-    } else {
-        std::snprintf(number, sizeof number, "%.9g", static_cast<double>(value));
-    }
-    text += number;
-}
-
 } // namespace
 
 bool record_begin(FlightRecording& recording, const FlightState& state, std::uint32_t spacing) {
@@ -426,19 +415,7 @@ bool record_target_ok(const std::string& dir, bool force, std::string& message) 
 
 std::string record_scene_text(const SceneCopy& copy, const std::vector<PathKey>& keys,
                               std::uint32_t spacing) {
-    std::string text = copy.colour_name + "\n" + copy.height_name + "\n" +
-                       std::to_string(keys.size()) + "\n" + std::to_string(spacing) + "\n";
-    for (const PathKey& key : keys) {
-        const float values[path_key_values] = {key.x, key.y, key.z, key.heading, key.horizon};
-        for (std::uint32_t k = 0; k < path_key_values; ++k) {
-            if (k > 0) {
-                text += ' ';
-            }
-            print_number(text, values[k]);
-        }
-        text += '\n';
-    }
-    return text;
+    return scene_file_text(copy.colour_name, copy.height_name, keys, spacing);
 }
 
 bool record_write(const std::string& dir, const SceneCopy& copy, const std::vector<PathKey>& keys,

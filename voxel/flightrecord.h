@@ -106,8 +106,8 @@ bool record_read_scene(const char* scenefile, SceneCopy& copy, std::string& mess
 // parent folder does not exist.
 bool record_target_ok(const std::string& dir, bool force, std::string& message);
 
-// The keys2.txt of a recorded path: the two names, the key count, the
-// spacing, then one line of five numbers per key, each printed exactly.
+// The keys2.txt of a recorded path: scene_file_text (scene/scene_text.h)
+// with the copy's picture names.
 std::string record_scene_text(const SceneCopy& copy, const std::vector<PathKey>& keys,
                               std::uint32_t spacing);
 

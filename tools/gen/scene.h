@@ -102,6 +102,7 @@ std::int32_t terrain_near_camera(const std::vector<std::uint8_t>& height, std::i
 
 // ---- Files (keysfile.cpp; the pictures go through bmpload/bmp_write.h) --------
 
-// The text of keys2.txt naming the two maps and listing the path's keys.
+// The text of keys2.txt naming the two maps and listing the path's keys
+// (scene_file_text, scene/scene_text.h).
 std::string encode_keys(const std::string& colour_name, const std::string& height_name,
                         const FlightPath& path);
