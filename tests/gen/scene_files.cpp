@@ -1,6 +1,6 @@
 #include "scene_files.h"
 
-#include "tools/gen/gen.h"
+#include "tools/tool.h"
 
 #include "bmpload/bmpload.h"
 #include "scene/scenefile.h"

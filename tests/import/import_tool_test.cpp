@@ -9,7 +9,7 @@
 
 #include "bmpload/bmpload.h"
 #include "tests/support/bmp_builder.h"
-#include "tools/gen/random.h"
+#include "gen/random.h"
 
 #include <gtest/gtest.h>
 

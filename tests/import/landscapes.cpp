@@ -1,8 +1,8 @@
 #include "landscapes.h"
 
 #include "png_writer.h"
-#include "tools/gen/detmath.h"
-#include "tools/gen/random.h"
+#include "gen/detmath.h"
+#include "gen/random.h"
 
 #include <cmath>
 #include <png.h>

@@ -4,7 +4,7 @@
 // and a table of broken files with the reason each is refused for.
 #include "png_writer.h"
 #include "tests/support/bmp_builder.h"
-#include "tools/import/import.h"
+#include "import/import.h"
 
 #include <gtest/gtest.h>
 

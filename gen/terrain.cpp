@@ -2,10 +2,10 @@
 // by simulated rain, then shaped so that water, plains, hills and peaks all
 // take their share of the 0..255 range. Everything lives on the 256-cell
 // torus, so the map tiles without a seam.
-#include "tools/gen/scene.h"
+#include "gen/scene.h"
 
-#include "tools/gen/detmath.h"
-#include "tools/gen/random.h"
+#include "gen/detmath.h"
+#include "gen/random.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/gen/detmath.h"
+#include "gen/detmath.h"
 
 #include <cmath>
 

@@ -2,9 +2,10 @@
 // column meets its first and its bottom row its top: where a picture was not
 // made to repeat, that meeting is a cliff or a colour break. blend_seam
 // mends it; seam_step measures it so that the command can warn.
-#include "tools/import/import.h"
+#include "import/edges.h"
 
-#include "tools/gen/detmath.h"
+#include "gen/detmath.h"
+#include "gen/scene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // project's CardinalSpline sampled at every millisecond and the values
 // truncated to the camera's integers, measured against the terrain under the
 // camera and in the first steps of its view.
-#include "tools/gen/scene.h"
+#include "gen/scene.h"
 
-#include "tools/gen/detmath.h"
+#include "gen/detmath.h"
 #include "voxel/voxel.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 // waypoint (low ground mostly, every third a crest), each leg the cheapest
 // way across the land with high ground costly, so it follows valleys and
 // shores and takes the passes; then smoothed into wide curves.
-#include "tools/gen/route.h"
+#include "gen/route.h"
 
-#include "tools/gen/detmath.h"
-#include "tools/gen/random.h"
+#include "gen/detmath.h"
+#include "gen/random.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 // horizon. The palette is 32 gradient steps x 8 cloud states; the gradient
 // is dithered so the 16-bit screen shows no bands. Columns 511 and 0 meet
 // seamlessly because the cloud noise repeats every 512 columns.
-#include "tools/gen/scene.h"
+#include "gen/scene.h"
 
-#include "tools/gen/detmath.h"
-#include "tools/gen/random.h"
+#include "gen/detmath.h"
+#include "gen/random.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // before altitude, heading and horizon are given to it.
 #pragma once
 
-#include "tools/gen/scene.h"
+#include "gen/scene.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,9 @@
 // a 40-byte header with the palette and the pixels right behind it, so a BMP
 // laid out otherwise (the 108- and 124-byte headers most tools write, a gap
 // before the pixels) is first rewritten into that layout in a scratch file.
-#include "tools/import/import.h"
+#include "import/picture.h"
+
+#include "import/png.h"
 
 #include "bmpload/bmpload.h"
 
@@ -50,28 +52,6 @@ static void put_le32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t
     for (int i = 0; i < 4; ++i) {
         b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-}
-
-bool picture_size_fits(std::int64_t width, std::int64_t height, std::int64_t sample_bytes,
-                       std::string& reason) {
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (width < least_picture_side || height < least_picture_side) {
-        reason = "too small: " + size + ", needs at least " + std::to_string(least_picture_side) +
-                 " x " + std::to_string(least_picture_side);
-        return false;
-    }
-    if (width > most_picture_side || height > most_picture_side) {
-        reason =
-            "too large: " + size + ", at most " + std::to_string(most_picture_side) + " a side";
-        return false;
-    }
-    if (width * height * sample_bytes > most_picture_bytes) {
-        reason = "too large: " + size + " takes " +
-                 std::to_string(width * height * sample_bytes >> 20) + " MiB, at most " +
-                 std::to_string(most_picture_bytes >> 20);
-        return false;
-    }
-    return true;
 }
 
 static bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
@@ -318,32 +298,4 @@ bool read_picture(const std::string& path, SourcePicture& picture, std::string& 
     }
     reason = "not a PNG or BMP";
     return false;
-}
-
-int sample16(const SourcePicture& picture, int x, int y, int channel) {
-    const std::size_t index =
-        (static_cast<std::size_t>(y) * picture.width + x) * picture.channels + channel;
-    if (picture.bits == 16) {
-        return (picture.data[2 * index] << 8) | picture.data[2 * index + 1];
-    }
-    return picture.data[index] * 257;
-}
-
-bool is_colour(const SourcePicture& picture) {
-    return picture.channels >= 3;
-}
-
-void rgb16(const SourcePicture& picture, int x, int y, int rgb[3]) {
-    for (int c = 0; c < 3; ++c) {
-        rgb[c] = sample16(picture, x, y, is_colour(picture) ? c : 0);
-    }
-}
-
-int luminance16(const SourcePicture& picture, int x, int y) {
-    if (!is_colour(picture)) {
-        return sample16(picture, x, y, 0);
-    }
-    int rgb[3];
-    rgb16(picture, x, y, rgb);
-    return static_cast<int>(luminance(rgb[0], rgb[1], rgb[2]));
 }

@@ -2,7 +2,7 @@
 // new DIR is written as a temporary folder beside it and renamed when every
 // file is down; an existing DIR (with --force) keeps its old files until all
 // new ones are complete.
-#include "tools/import/import.h"
+#include "import/folder.h"
 
 #include "bmpload/bmp_write.h"
 #include "scene/atomic_file.h"

@@ -1,7 +1,7 @@
 // Scaling a picture's channel to the size a scene needs, one axis at a time:
 // first every row to the new width, then every column of that to the new
 // height. Each axis has its own list of source taps per output position.
-#include "tools/import/import.h"
+#include "import/scale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "tools/gen/random.h"
+#include "gen/random.h"
 
-#include "tools/gen/detmath.h"
+#include "gen/detmath.h"
 
 std::uint64_t random_next(std::uint64_t& state) {
     state += 0x9E3779B97F4A7C15ull;

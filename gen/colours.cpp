@@ -2,10 +2,10 @@
 // forest, earth, rock, snow) from its height and slope, and a brightness from
 // a low sun: diffuse light on the slope, soft cast shadows and a little
 // darkening in hollows. The palette holds 8 materials x 32 brightness levels.
-#include "tools/gen/scene.h"
+#include "gen/scene.h"
 
-#include "tools/gen/detmath.h"
-#include "tools/gen/random.h"
+#include "gen/detmath.h"
+#include "gen/random.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // path flown exactly as the demo flies it and held to the safety rules, so
 // that a landscape the planner cannot fly safely is refused rather than
 // written.
-#include "tools/import/import.h"
+#include "import/flight.h"
 
 #include <cmath>
 

@@ -4,11 +4,11 @@
 // horizon row rises and falls gently with climbs and dives. The result is
 // flown with the demo's own spline and raised where it comes too close to
 // the ground.
-#include "tools/gen/scene.h"
+#include "gen/scene.h"
 
-#include "tools/gen/detmath.h"
-#include "tools/gen/random.h"
-#include "tools/gen/route.h"
+#include "gen/detmath.h"
+#include "gen/random.h"
+#include "gen/route.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // refine it, then the nearest palette colour for every pixel. It works on
 // the picture's distinct colours with their counts, so a 256 x 256 map is at
 // most 65536 points however it looks.
-#include "tools/import/import.h"
+#include "import/quantise.h"
 
 #include <algorithm>
 #include <array>

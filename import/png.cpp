@@ -6,7 +6,7 @@
 // jump buffer set hold no object with a destructor, so the jump skips
 // nothing that needed to run. Everything that owns memory lives in
 // decode_png.
-#include "tools/import/import.h"
+#include "import/png.h"
 
 #ifndef KORVENT_PNG_STB
 

@@ -1,4 +1,4 @@
-#include "tools/gen/scene.h"
+#include "gen/scene.h"
 
 #include "scene/scene_text.h"
 
