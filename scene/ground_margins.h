@@ -7,7 +7,7 @@
 
 // Free flight and its recording: 16.0 (eight height steps) over the highest
 // ground under the camera's cell and up to four cells ahead along the
-// heading (flight_ground_floor, voxel/freeflight.h). A person steers at up
+// heading (flight_ground_floor, voxel/flight_state.h). A person steers at up
 // to 15 cells a second and the floor looks only along the centre ray, so
 // the margin is wide enough that no held key puts the view into a hillside.
 inline constexpr std::int32_t flight_ground_margin = 1048576;

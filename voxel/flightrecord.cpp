@@ -8,7 +8,7 @@
 #include "scene/scenefile.h"
 #include "spline/conversions.h"
 #include "spline/spline.h"
-#include "voxel/freeflight.h"
+#include "voxel/flight_state.h"
 #include "voxel/voxel.h"
 
 #include <algorithm>
