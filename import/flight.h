@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// The safety rules of every scene the tools write.
-// least_clearance: scene/ground_margins.h.
+// The safety rules of every path import writes, beside least_clearance
+// (scene/ground_margins.h).
 constexpr double most_turn_per_second = 1500.0; // heading units
 constexpr int shortest_flight_s = 30;
 constexpr int longest_flight_s = 300;

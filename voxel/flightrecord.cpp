@@ -6,7 +6,6 @@
 #include "scene/scene_text.h"
 #include "scene/scenecheck.h"
 #include "scene/scenefile.h"
-#include "spline/conversions.h"
 #include "spline/spline.h"
 #include "voxel/flight_state.h"
 #include "voxel/voxel.h"
@@ -15,7 +14,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
