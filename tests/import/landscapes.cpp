@@ -1,8 +1,8 @@
 #include "landscapes.h"
 
-#include "png_writer.h"
 #include "gen/detmath.h"
 #include "gen/random.h"
+#include "png_writer.h"
 
 #include <cmath>
 #include <png.h>
