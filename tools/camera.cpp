@@ -2,6 +2,7 @@
 // file alone.
 #include "tools/tool.h"
 
+#include "scene/names.h"
 #include "spline/conversions.h"
 #include "voxel/voxel.h"
 
@@ -40,7 +41,7 @@ int tool_camera(int argc, char** argv) {
         return tool_fail(camera_command, reason);
     }
     SceneError error;
-    if (scene_load_path("keys2.txt", error) != 1) {
+    if (scene_load_path(scene_file_name, error) != 1) {
         return tool_fail(camera_command, "scene \"" + entered + "\": " + error.text);
     }
     for (const FrameTime& time : times) {

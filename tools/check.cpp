@@ -7,15 +7,14 @@
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
-#include "voxel/scenecheck.h"
-#include "voxel/scenefile.h"
+#include "scene/names.h"
+#include "scene/scenecheck.h"
+#include "scene/scenefile.h"
 #include "voxel/voxel.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
-
-static const char* const scene_file_name = "keys2.txt";
 
 // ---- Files the demo would load but misread ---------------------------------
 

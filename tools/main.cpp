@@ -1,7 +1,5 @@
 // korvent-tool: hands each subcommand its arguments, and answers --help and
 // --version for the program as a whole.
-#include "tools/gen/gen.h"
-#include "tools/import/import.h"
 #include "tools/tool.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
+#include "scene/names.h"
 #include "voxel/voxel.h"
 
 #include <cerrno>
@@ -45,7 +46,7 @@ static std::string tool_directory() {
 }
 
 static bool has_scene_file(const std::string& directory) {
-    return access((directory + "/keys2.txt").c_str(), F_OK) == 0;
+    return access((directory + "/" + scene_file_name).c_str(), F_OK) == 0;
 }
 
 // Installed (bin/ beside share/), then built (build/<preset>/ in the source
@@ -96,7 +97,7 @@ bool load_scene_for_frames(const std::string& given, std::string& entered, std::
     InitGraphic();
     makesintab();
     SceneError error;
-    if (scene_load("keys2.txt", error) != 1) {
+    if (scene_load(scene_file_name, error) != 1) {
         reason = "scene \"" + entered + "\": " + error.text;
         return false;
     }

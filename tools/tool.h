@@ -15,7 +15,9 @@ int tool_render(int argc, char** argv);
 int tool_camera(int argc, char** argv);
 int tool_check(int argc, char** argv);
 int tool_bench(int argc, char** argv);
-int tool_video(int argc, char** argv); // built where FFmpeg's libraries are (KORVENT_VIDEO)
+int tool_video(int argc, char** argv);  // built where FFmpeg's libraries are (KORVENT_VIDEO)
+int tool_gen(int argc, char** argv);    // tools/gen.cpp, over gen/gen.h
+int tool_import(int argc, char** argv); // tools/import.cpp, over import/import.h
 
 // Each subcommand's option table and words for --help.
 extern const OptionCommand render_command;
@@ -23,6 +25,8 @@ extern const OptionCommand camera_command;
 extern const OptionCommand check_command;
 extern const OptionCommand bench_command;
 extern const OptionCommand video_command;
+extern const OptionCommand gen_command;
+extern const OptionCommand import_command;
 
 // The --scene option of every command that reads a scene, and what TIME
 // means, for the help texts.

@@ -2,18 +2,18 @@
 // very spline the demo replays them with, and written as a scene folder.
 #include "voxel/flightrecord.h"
 
-#include "spline/conversions.h"
+#include "scene/names.h"
+#include "scene/scene_text.h"
+#include "scene/scenecheck.h"
+#include "scene/scenefile.h"
 #include "spline/spline.h"
-#include "voxel/freeflight.h"
-#include "voxel/scenecheck.h"
-#include "voxel/scenefile.h"
+#include "voxel/flight_state.h"
 #include "voxel/voxel.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t key_components = 5;
 // Added to each lift, so that the float the altitude becomes (a multiple of
 // 4 above 2^25) cannot round it back under the ground's margin.
 constexpr std::int64_t lift_slack = 4;
@@ -46,15 +45,11 @@ bool within_limit(std::int64_t position) {
     return position <= record_position_limit && position >= -record_position_limit;
 }
 
-// The path of the keys as the scene loader makes it: key i at i * spacing.
-CardinalSpline* make_path(const std::vector<PathKey>& keys, std::uint32_t spacing) {
-    const auto count = static_cast<std::uint32_t>(keys.size());
-    auto* path = new CardinalSpline(key_components, 0.5f, count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        path->set(i * spacing, keys[i].data());
-    }
-    path->prepare();
-    return path;
+void watch_deficit(void* context, std::uint32_t, const PathCamera& camera) {
+    std::int64_t& worst = *static_cast<std::int64_t*>(context);
+    worst = std::max(
+        worst, static_cast<std::int64_t>(flight_ground_floor(camera.x, camera.y, camera.heading)) -
+                   camera.z);
 }
 
 // floor - altitude at the worst millisecond of segment i (its end keys
@@ -62,15 +57,7 @@ CardinalSpline* make_path(const std::vector<PathKey>& keys, std::uint32_t spacin
 std::int64_t segment_deficit(const CardinalSpline& path, std::uint32_t segment,
                              std::uint32_t spacing) {
     std::int64_t worst = INT64_MIN;
-    for (std::uint32_t t = segment * spacing; t <= (segment + 1) * spacing; ++t) {
-        float values[key_components];
-        path.get(float_from_int32(static_cast<std::int32_t>(t)), values);
-        const std::int32_t x = int32_from_float(values[0]);
-        const std::int32_t y = int32_from_float(values[1]);
-        const std::int32_t z = int32_from_float(values[2]);
-        const std::int32_t heading = int32_from_float(values[3]);
-        worst = std::max(worst, static_cast<std::int64_t>(flight_ground_floor(x, y, heading)) - z);
-    }
+    path_fly(path, segment * spacing, (segment + 1) * spacing, watch_deficit, &worst);
     return worst;
 }
 
@@ -91,7 +78,7 @@ std::vector<PathKey> path_keys(const FlightRecording& recording,
 bool lift_pass(const FlightRecording& recording, std::vector<std::int64_t>& lifts,
                std::vector<bool>& unchecked, bool all) {
     const std::vector<PathKey> keys = path_keys(recording, lifts);
-    CardinalSpline* path = make_path(keys, recording.spacing);
+    CardinalSpline* path = path_build(keys, recording.spacing);
     const std::size_t segments = keys.size() - 1;
     std::vector<std::int64_t> raise(keys.size(), 0);
     std::int64_t worst = 0;
@@ -239,7 +226,7 @@ bool fill_folder(const fs::path& folder, const SceneCopy& copy, const std::strin
     return write_whole_file(folder / copy.colour_name, copy.colour, message) &&
            write_whole_file(folder / copy.height_name, copy.height, message) &&
            write_whole_file(folder / sky_file_name, copy.sky, message) &&
-           write_whole_file(folder / "keys2.txt", text, message);
+           write_whole_file(folder / scene_file_name, text, message);
 }
 
 // Puts the filled folder in place of target, moving an existing one aside
@@ -280,18 +267,6 @@ bool move_into_place(const fs::path& filled, const fs::path& target, bool force,
         fs::remove_all(aside, error);
     }
     return true;
-}
-
-void print_number(std::string& text, float value) {
-    char number[64];
-    // Every value is a whole number (the camera's integers as floats), so
-    // it prints exactly and reads back to the same float anywhere.
-    if (std::nearbyint(value) == value) {
-        std::snprintf(number, sizeof number, "%.0f", static_cast<double>(value));
-    } else {
-        std::snprintf(number, sizeof number, "%.9g", static_cast<double>(value));
-    }
-    text += number;
 }
 
 } // namespace
@@ -371,7 +346,7 @@ std::int64_t replay_least_clearance(const std::vector<PathKey>& keys, std::uint3
     if (keys.empty()) {
         return 0;
     }
-    CardinalSpline* path = make_path(keys, spacing);
+    CardinalSpline* path = path_build(keys, spacing);
     std::int64_t least = INT64_MAX;
     const auto segments = static_cast<std::uint32_t>(keys.size() - 1);
     for (std::uint32_t s = 0; s < std::max(segments, 1u); ++s) {
@@ -438,18 +413,7 @@ bool record_target_ok(const std::string& dir, bool force, std::string& message) 
 
 std::string record_scene_text(const SceneCopy& copy, const std::vector<PathKey>& keys,
                               std::uint32_t spacing) {
-    std::string text = copy.colour_name + "\n" + copy.height_name + "\n" +
-                       std::to_string(keys.size()) + "\n" + std::to_string(spacing) + "\n";
-    for (const PathKey& key : keys) {
-        for (std::uint32_t k = 0; k < key_components; ++k) {
-            if (k > 0) {
-                text += ' ';
-            }
-            print_number(text, key[k]);
-        }
-        text += '\n';
-    }
-    return text;
+    return scene_file_text(copy.colour_name, copy.height_name, keys, spacing);
 }
 
 bool record_write(const std::string& dir, const SceneCopy& copy, const std::vector<PathKey>& keys,

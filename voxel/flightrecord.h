@@ -15,7 +15,8 @@
 // the same floats. The folder appears whole or not at all.
 #pragma once
 
-#include <array>
+#include "scene/path.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,8 +66,6 @@ std::uint32_t record_covered_ms(const FlightRecording& recording);
 
 // ---- The replayed path ------------------------------------------------------------
 
-using PathKey = std::array<float, 5>; // x, y, altitude, heading, horizon
-
 struct LiftReport {
     std::int32_t keys_lifted = 0;     // keys whose altitude was raised
     std::int64_t largest_lift = 0;    // in altitude units (65536 = 1.0)
@@ -107,8 +106,8 @@ bool record_read_scene(const char* scenefile, SceneCopy& copy, std::string& mess
 // parent folder does not exist.
 bool record_target_ok(const std::string& dir, bool force, std::string& message);
 
-// The keys2.txt of a recorded path: the two names, the key count, the
-// spacing, then one line of five numbers per key, each printed exactly.
+// The keys2.txt of a recorded path: scene_file_text (scene/scene_text.h)
+// with the copy's picture names.
 std::string record_scene_text(const SceneCopy& copy, const std::vector<PathKey>& keys,
                               std::uint32_t spacing);
 

@@ -3,6 +3,7 @@
 // the renderer without these. With free flight on (korvent --free) the same
 // hooks start, run and end the steered flight instead of the path's.
 #include "demosys/demosys.h"
+#include "scene/names.h"
 #include "spline/conversions.h"
 #include "voxel/demo_options.h"
 #include "voxel/freeflight.h"
@@ -40,14 +41,14 @@ std::int32_t demoinit() {
     }
     makesintab();
     configure_free_flight();
-    const std::int32_t ready = loadmaps("keys2.txt");
+    const std::int32_t ready = loadmaps(scene_file_name);
     if (ready == 0) {
         DemoQuitCode = 1; // no frame buffer: loadmaps said so
         return 0;
     }
     if (ready == 1 && freeflight_active()) {
         std::string message;
-        if (!freeflight_begin("keys2.txt", message)) {
+        if (!freeflight_begin(scene_file_name, message)) {
             std::fprintf(stderr, "korvent: %s\n", message.c_str());
             std::exit(1);
         }

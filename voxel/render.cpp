@@ -10,6 +10,7 @@
 
 #include "demosys/demosys.h"
 
+#include "scene/path.h"
 #include "spline/conversions.h"
 
 #include <cstring>
@@ -57,13 +58,12 @@ std::int32_t sky_offset(std::int32_t heading) {
 }
 
 void Lenkung(std::int32_t t) {
-    float values[5] = {};
-    spline->get(float_from_int32(t), values);
-    xpos = int32_from_float(values[0]);
-    ypos = int32_from_float(values[1]);
-    zpos = int32_from_float(values[2]);
-    drehwinkel = int32_from_float(values[3]);
-    neigung = int32_from_float(values[4]);
+    const PathCamera camera = path_camera(*spline, float_from_int32(t));
+    xpos = camera.x;
+    ypos = camera.y;
+    zpos = camera.z;
+    drehwinkel = camera.heading;
+    neigung = camera.horizon;
 }
 
 // count sky pixels through the palette, eight at a time where it can.

@@ -1,13 +1,13 @@
 // The loaded scene and the start-up work behind demoinit. scene_load takes
-// the steps of loadmaps in their order and reports the first failure; the
-// demo's loadmaps prints it on stderr and ends the process.
+// the steps of loadmaps in their order (the reading is scene_read's) and
+// reports the first failure; the demo's loadmaps prints it on stderr and
+// ends the process.
 #include "voxel/voxel.h"
 
 #include "demosys/demosys.h"
 
 #include "voxel/demo_options.h"
-#include "voxel/scenecheck.h"
-#include "voxel/scenefile.h"
+#include "scene/scene_read.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,28 +46,9 @@ void scene_unload() {
     neigung = start_neigung;
 }
 
-static std::int32_t load_picture(PictureRole role, const char* filename, bitmaptype& picture,
-                                 SceneError& error) {
-    error.problem = picture_load_checked(role, filename, picture, error.text, sizeof error.text);
-    return error.problem == SceneProblem::none ? 1 : 0;
-}
-
-static std::int32_t fail(std::FILE* file) {
-    if (file != nullptr) {
-        std::fclose(file);
-    }
-    scene_unload();
-    return 0;
-}
-
-static void clear(SceneError& error) {
-    error.problem = SceneProblem::none;
-    error.text[0] = '\0';
-}
-
 std::int32_t scene_load(const char* scenefile, SceneError& error) {
     scene_unload();
-    clear(error);
+    scene_error_clear(error);
     // Cleared, so that pixels no frame draws are the same on every run.
     screen = new (std::nothrow) std::uint16_t[screen_pixels]();
     if (screen == nullptr) {
@@ -75,23 +56,15 @@ std::int32_t scene_load(const char* scenefile, SceneError& error) {
                         "there is not enough memory for the frame buffer");
         return 0;
     }
-    std::FILE* file = scene_file_open(scenefile, error);
-    if (file == nullptr) {
-        return fail(file);
+    SceneRead scene{};
+    if (scene_read(scenefile, scene, error) == 0) {
+        scene_unload();
+        return 0;
     }
-    SceneFileHead head;
-    if (scene_file_read_head(file, head, error) == 0 ||
-        load_picture(PictureRole::colour_map, head.colourmap, colormapbmp, error) == 0 ||
-        load_picture(PictureRole::height_map, head.heightmap, heightmapbmp, error) == 0 ||
-        load_picture(PictureRole::sky, sky_file_name, skymapbmp, error) == 0) {
-        return fail(file);
-    }
-    spline = scene_file_read_path(file, head, error);
-    if (spline == nullptr) {
-        return fail(file);
-    }
-    std::fclose(file);
-    spline->prepare();
+    colormapbmp = scene.colour;
+    heightmapbmp = scene.height;
+    skymapbmp = scene.sky;
+    spline = scene.path;
     colormap8 = colormapbmp.pixels;
     heightmap = heightmapbmp.pixels;
     makefogtable();
@@ -101,22 +74,9 @@ std::int32_t scene_load(const char* scenefile, SceneError& error) {
 
 std::int32_t scene_load_path(const char* scenefile, SceneError& error) {
     delete spline;
-    spline = nullptr;
-    clear(error);
-    std::FILE* file = scene_file_open(scenefile, error);
-    if (file == nullptr) {
-        return 0;
-    }
-    SceneFileHead head;
-    if (scene_file_read_head(file, head, error) != 0) {
-        spline = scene_file_read_path(file, head, error);
-    }
-    std::fclose(file);
-    if (spline == nullptr) {
-        return 0;
-    }
-    spline->prepare();
-    return 1;
+    scene_error_clear(error);
+    spline = scene_read_path(scenefile, error);
+    return spline != nullptr ? 1 : 0;
 }
 
 std::int32_t loadmaps(const char* scenefile) {

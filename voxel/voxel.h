@@ -8,8 +8,9 @@
 #pragma once
 
 #include "bmpload/bmpload.h"
+#include "scene/picture_shapes.h"
+#include "scene/scene_error.h"
 #include "spline/spline.h"
-#include "voxel/picture_shapes.h"
 
 #include <cstdint>
 
@@ -88,31 +89,8 @@ std::int32_t loadmaps(const char* scenefile);
 // loadmaps is scene_load plus the process end: the tests, the fuzzers and
 // korvent-tool call scene_load, which takes the same steps in the same order
 // but reports what failed instead of exiting, and gives back everything it
-// took when it fails.
-
-enum class SceneProblem : std::int32_t {
-    none,
-    no_frame_buffer,       // the frame buffer could not be taken
-    scene_file_missing,    // the scene file cannot be opened
-    scene_file_incomplete, // ended or held a non-number before the first key was read
-    name_too_long,         // a picture name longer than 79 characters
-    key_count_not_positive,
-    key_count_too_large,  // above scene_max_keys
-    spacing_out_of_range, // the key spacing does not fit 32 bits
-    key_value_not_finite, // NaN or infinite
-    path_not_allocated,   // no memory for the camera path or its keys
-    picture_unreadable,   // bmp_load did not return 1
-    picture_wrong_shape,  // loaded, but not what the renderer reads
-};
-
-// What went wrong, in plain words for people (one line, no newline).
-struct SceneError {
-    SceneProblem problem;
-    char text[512];
-};
-
-// The most keys a scene may have; a larger count is refused as too large.
-inline constexpr std::int32_t scene_max_keys = 1048576;
+// took when it fails. The reading and checking are the scene's own
+// (scene/scene_read.h); these put what was read into the globals above.
 
 // All of loadmaps: frame buffer (cleared to zero), scene file, colour map,
 // height map, sky, camera path, fog table and the sky's RGB565 palette, in

@@ -20,10 +20,11 @@
 // page's one thread.
 #include "demosys/demosys.h"
 #include "platform/seam.h"
+#include "scene/names.h"
+#include "scene/scenecheck.h"
+#include "scene/scenefile.h"
 #include "spline/conversions.h"
 #include "voxel/freeflight.h"
-#include "voxel/scenecheck.h"
-#include "voxel/scenefile.h"
 #include "voxel/voxel.h"
 
 #include <emscripten/emscripten.h>
@@ -35,7 +36,6 @@
 #include <cstring>
 #include <unistd.h>
 
-static constexpr const char* scene_file_name = "keys2.txt";
 static constexpr std::size_t frame_bytes =
     static_cast<std::size_t>(frame_width) * frame_height * sizeof(std::uint16_t);
 

@@ -89,11 +89,11 @@ TEST_F(Recording, ReplaysTheFlightAtEveryKeyAndKeepsTheMarginBetweenThem) {
     EXPECT_EQ(record_covered_ms(recording), 17500u);
     for (std::uint32_t i = 0; i < spline->numkeys; ++i) {
         ASSERT_EQ(spline->keys[i].time, i * 500u);
+        const PathKey& key = keys[i];
+        const float made[5] = {key.x, key.y, key.z, key.heading, key.horizon};
         for (int k = 0; k < 5; ++k) {
             // The text read back to the very floats the recorder made.
-            ASSERT_EQ(std::memcmp(&spline->keys[i].values[k], &keys[i][static_cast<std::size_t>(k)],
-                                  sizeof(float)),
-                      0)
+            ASSERT_EQ(std::memcmp(&spline->keys[i].values[k], &made[k], sizeof(float)), 0)
                 << "key " << i << " value " << k;
         }
     }
@@ -125,10 +125,10 @@ TEST_F(Recording, ReplaysTheFlightAtEveryKeyAndKeepsTheMarginBetweenThem) {
             // Eased in and out: at most 4/27 of the segment's travel behind.
             const std::size_t key = t < 500 ? 1 : keys.size() - 1;
             const std::int64_t travel =
-                std::max(std::abs(static_cast<std::int64_t>(keys[key][0] - keys[key - 1][0])),
-                         std::abs(static_cast<std::int64_t>(keys[key][1] - keys[key - 1][1])));
+                std::max(std::abs(static_cast<std::int64_t>(keys[key].x - keys[key - 1].x)),
+                         std::abs(static_cast<std::int64_t>(keys[key].y - keys[key - 1].y)));
             const std::int64_t swing =
-                std::abs(static_cast<std::int64_t>(keys[key][3] - keys[key - 1][3]));
+                std::abs(static_cast<std::int64_t>(keys[key].heading - keys[key - 1].heading));
             ASSERT_LE(off, travel * 4 / 27 + 2) << t;
             ASSERT_LE(turned, swing * 4 / 27 + 2) << t;
         } else {
@@ -188,9 +188,9 @@ TEST_F(Recording, LiftsKeysWhereTheSplineWouldSwingIntoTheGround) {
     // Lifted only as far as needed: well under one height step's worth of rows.
     EXPECT_LT(report.largest_lift, 8 * cell);
     for (std::size_t i = 0; i < lifted.size(); ++i) {
-        EXPECT_GE(lifted[i][2], raw[i][2]);
-        EXPECT_EQ(lifted[i][0], raw[i][0]);
-        EXPECT_EQ(lifted[i][3], raw[i][3]);
+        EXPECT_GE(lifted[i].z, raw[i].z);
+        EXPECT_EQ(lifted[i].x, raw[i].x);
+        EXPECT_EQ(lifted[i].heading, raw[i].heading);
     }
 }
 

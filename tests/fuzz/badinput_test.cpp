@@ -5,8 +5,8 @@
 // report), name the fault it found, and write nothing: no frame file and
 // nothing in the scene directory. The few odd scenes that are still good
 // must load and draw.
+#include "scene/picture_shapes.h"
 #include "tests/support/bmp_builder.h"
-#include "voxel/picture_shapes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // under it, ahead of it in its view, across the map's wrap, and between keys
 // where the spline swings.
 #include "dive_path.h"
-#include "tools/gen/scene.h"
+#include "gen/scene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The generator's own sine, cosine and arctangent must agree with the maths
 // library (they replace it only so that no library decides a byte), and its
 // noise must repeat exactly over the map so the maps tile.
-#include "tools/gen/detmath.h"
-#include "tools/gen/random.h"
+#include "gen/detmath.h"
+#include "gen/random.h"
 
 #include <gtest/gtest.h>
 

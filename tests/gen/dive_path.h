@@ -3,7 +3,7 @@
 // sampling sees.
 #pragma once
 
-#include "tools/gen/scene.h"
+#include "gen/scene.h"
 
 // Five keys 5 cells apart along row 128: two at altitude 100, then a dive
 // to three at 30, each 10 units over the ground (height 10 is altitude 20).

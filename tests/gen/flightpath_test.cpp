@@ -3,8 +3,8 @@
 // whole-number keys, a steady heading and the asked length, or refuses with
 // a reason.
 #include "dive_path.h"
-#include "tools/gen/random.h"
-#include "tools/gen/scene.h"
+#include "gen/random.h"
+#include "gen/scene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "scene_files.h"
 
-#include "tools/gen/gen.h"
+#include "tools/tool.h"
 
 #include "bmpload/bmpload.h"
-#include "voxel/scenefile.h"
+#include "scene/scenefile.h"
 
 #include <cstdio>
 #include <fstream>

@@ -3,7 +3,7 @@
 // reading of scene loading for keys2.txt.
 #pragma once
 
-#include "tools/gen/scene.h"
+#include "gen/scene.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // The map's edges: blending makes opposite edges meet; the seam measure
 // tells a cliff at the edge from the ordinary steps of the land.
-#include "tools/import/import.h"
+#include "import/import.h"
 
 #include <gtest/gtest.h>
 

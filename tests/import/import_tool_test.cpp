@@ -8,8 +8,8 @@
 #include "tool_run.h"
 
 #include "bmpload/bmpload.h"
+#include "gen/random.h"
 #include "tests/support/bmp_builder.h"
-#include "tools/gen/random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "landscapes.h"
 
+#include "gen/detmath.h"
+#include "gen/random.h"
 #include "png_writer.h"
-#include "tools/gen/detmath.h"
-#include "tools/gen/random.h"
 
 #include <cmath>
 #include <png.h>
@@ -91,7 +91,7 @@ struct FlightMeasure {
     float before;
 };
 
-static void measure_moment(void* context, const FlownMoment& moment) {
+static void measure_moment(void* context, std::uint32_t ms, const PathCamera& moment) {
     FlightMeasure& measure = *static_cast<FlightMeasure*>(context);
     Measured& m = measure.measured;
     const double radians = moment.heading * 3.14 / 2048.0;
@@ -104,7 +104,7 @@ static void measure_moment(void* context, const FlownMoment& moment) {
     }
     m.least_margin =
         std::min(m.least_margin, std::int64_t{moment.z} - (std::int64_t{highest} << 17));
-    if (moment.ms > 0) {
+    if (ms > 0) {
         m.fastest_turn = std::max(
             m.fastest_turn, std::fabs(double{moment.spline_heading} - measure.before) * 1000.0);
     }

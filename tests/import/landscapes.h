@@ -3,7 +3,7 @@
 // scaler, so that the heights are what an import of them holds.
 #pragma once
 
-#include "tools/import/import.h"
+#include "import/import.h"
 
 #include <cstdint>
 #include <functional>

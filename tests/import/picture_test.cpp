@@ -2,9 +2,9 @@
 // every bit depth and colour type (and BMPs with the headers other tools
 // write), with the heights and colours that must come out at 256 x 256,
 // and a table of broken files with the reason each is refused for.
+#include "import/import.h"
 #include "png_writer.h"
 #include "tests/support/bmp_builder.h"
-#include "tools/import/import.h"
 
 #include <gtest/gtest.h>
 

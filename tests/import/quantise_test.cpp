@@ -1,9 +1,9 @@
 // The quantiser on pictures made here: a photograph-like landscape texture
 // (smooth regions, edges and grain), smooth gradients that hold all 65536
 // cells as different colours, and pictures that already have few colours.
-#include "tools/gen/detmath.h"
-#include "tools/gen/random.h"
-#include "tools/import/import.h"
+#include "gen/detmath.h"
+#include "gen/random.h"
+#include "import/import.h"
 
 #include <gtest/gtest.h>
 

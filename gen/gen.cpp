@@ -1,0 +1,69 @@
+// The generator's pieces in order: terrain, colour map, sky, flight path,
+// then the pictures and the scene file as bytes.
+#include "gen/gen.h"
+
+#include "bmpload/bmp_write.h"
+#include "scene/atomic_file.h"
+#include "scene/names.h"
+
+#include <string>
+
+// An 8-bit picture (top row first) and its palette as a BMP file's bytes.
+static bool picture_file(int width, int rows, std::vector<std::uint8_t>& pixels,
+                         const Rgb (&palette)[256], std::vector<std::uint8_t>& bytes,
+                         std::string& reason) {
+    std::uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = std::uint32_t{palette[i].r} | std::uint32_t{palette[i].g} << 8 |
+                     std::uint32_t{palette[i].b} << 16;
+    }
+    return bmp_encode(bmp_view_8bit(width, rows, pixels.data(), colours), bytes, reason);
+}
+
+bool gen_make_scene(std::uint64_t seed, int duration_s, GeneratedScene& scene,
+                    std::string& message) {
+    Terrain terrain;
+    make_terrain(seed, terrain);
+    std::vector<std::uint8_t> colour_cells;
+    Rgb colour_palette[256];
+    make_colour_map(terrain, seed, colour_cells, colour_palette);
+    std::vector<std::uint8_t> sky_pixels;
+    Rgb sky_palette[256];
+    make_sky(seed, sky_pixels, sky_palette);
+    std::string reason;
+    if (!make_flight_path(terrain.height, seed, duration_s, scene.path, reason)) {
+        message = "no safe flight for seed " + std::to_string(seed) + ": " + reason;
+        return false;
+    }
+
+    Rgb grey[256];
+    for (int i = 0; i < 256; ++i) {
+        std::uint8_t v = static_cast<std::uint8_t>(i);
+        grey[i] = {v, v, v};
+    }
+    scene.keys = encode_keys(gen_colour_map_name, gen_height_map_name, scene.path);
+    if (!picture_file(map_side, map_side, colour_cells, colour_palette, scene.colour_bmp,
+                      message) ||
+        !picture_file(map_side, map_side, terrain.height, grey, scene.height_bmp, message) ||
+        !picture_file(sky_width, sky_rows, sky_pixels, sky_palette, scene.sky_bmp, message)) {
+        return false;
+    }
+    scene.clearance = check_clearance(terrain.height, scene.path, nullptr, nullptr);
+    return true;
+}
+
+bool gen_write_scene(const std::string& dir, const GeneratedScene& scene, std::string& message) {
+    // The scene appears whole or not at all; a scene already in the folder
+    // stays as it was until the new one is complete.
+    AtomicFolder folder;
+    return atomic_folder_begin(folder, dir, message) &&
+           atomic_folder_write(folder, gen_colour_map_name, scene.colour_bmp.data(),
+                               scene.colour_bmp.size(), message) &&
+           atomic_folder_write(folder, gen_height_map_name, scene.height_bmp.data(),
+                               scene.height_bmp.size(), message) &&
+           atomic_folder_write(folder, sky_file_name, scene.sky_bmp.data(), scene.sky_bmp.size(),
+                               message) &&
+           atomic_folder_write(folder, scene_file_name, scene.keys.data(), scene.keys.size(),
+                               message) &&
+           atomic_folder_commit(folder, message);
+}

@@ -1,0 +1,41 @@
+// gen: a complete, deterministic scene from a seed, as files' bytes, and the
+// scene folder written from them. No options and no printing: korvent-tool
+// gen (tools/gen.cpp) reads the options and prints, and any other program
+// (the web page) may call these. Calling thread only; no state kept.
+#pragma once
+
+#include "gen/scene.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr std::uint64_t gen_default_seed = 1;
+inline constexpr int gen_default_duration_s = 90;
+inline constexpr int gen_shortest_duration_s = 10;
+inline constexpr int gen_longest_duration_s = 600;
+
+inline constexpr const char* gen_colour_map_name = "colormap.bmp";
+inline constexpr const char* gen_height_map_name = "heightmap.bmp";
+
+// A generated scene: its four files' bytes, the path its scene file holds
+// and how close that path comes to the ground.
+struct GeneratedScene {
+    std::vector<std::uint8_t> colour_bmp;
+    std::vector<std::uint8_t> height_bmp;
+    std::vector<std::uint8_t> sky_bmp;
+    std::string keys; // the scene file's text
+    FlightPath path;
+    ClearanceReport clearance;
+};
+
+// The scene of a seed with a flight of duration_s seconds
+// (gen_shortest_duration_s .. gen_longest_duration_s). The same arguments
+// make the same bytes on every machine. False with message when no safe
+// flight was found or a picture could not be encoded.
+bool gen_make_scene(std::uint64_t seed, int duration_s, GeneratedScene& scene,
+                    std::string& message);
+
+// Writes the scene's four files into dir, made when missing; the scene
+// appears whole or not at all. False with message when it cannot.
+bool gen_write_scene(const std::string& dir, const GeneratedScene& scene, std::string& message);

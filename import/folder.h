@@ -1,0 +1,31 @@
+// Writing an imported scene's folder (folder.cpp).
+#pragma once
+
+#include "gen/scene.h"
+
+#include <string>
+#include <vector>
+
+// The finished scene: 256 x 256 maps and a 512 x 256 sky, palette indices
+// (heights for the height map) top row first.
+struct ImportedScene {
+    std::vector<std::uint8_t> colour_cells;
+    Rgb colour_palette[256];
+    std::vector<std::uint8_t> heights;
+    std::vector<std::uint8_t> sky_pixels;
+    Rgb sky_palette[256];
+    FlightPath path;
+};
+
+constexpr const char* imported_colour_name = "colormap.bmp";
+constexpr const char* imported_height_name = "heightmap.bmp";
+
+// Writes keys2.txt, the two maps and sky.BMP into `dir`, all of them or
+// none (scene/atomic_file.h). An existing `dir` is refused unless `replace`;
+// then the four files are replaced and anything else in it stays.
+bool write_scene_folder(const std::string& dir, const ImportedScene& scene, bool replace,
+                        std::string& reason);
+
+// The first test of write_scene_folder alone, for the command to refuse an
+// existing folder before it does any work.
+bool scene_folder_allowed(const std::string& dir, bool replace, std::string& reason);

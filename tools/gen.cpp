@@ -1,0 +1,93 @@
+// korvent-tool gen [--seed N] [--out DIR] [--duration SECONDS]: writes
+// keys2.txt, the colour map, the height map and sky.BMP. The same options
+// write the same bytes on every machine. The scene is the generator
+// library's (gen/gen.h); this reads the options and prints.
+#include "tools/tool.h"
+
+#include "gen/gen.h"
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct GenOptions {
+    std::uint64_t seed;
+    std::string out;
+    int duration_s;
+};
+
+} // namespace
+
+// The help words from the limits and defaults, so that they cannot drift
+// apart.
+static const std::string seed_help = "the scene's seed, 0.." + std::to_string(UINT64_MAX) +
+                                     " (default " + std::to_string(gen_default_seed) + ")";
+static const std::string duration_help = "the flight's length, " +
+                                         std::to_string(gen_shortest_duration_s) + ".." +
+                                         std::to_string(gen_longest_duration_s) + " (default " +
+                                         std::to_string(gen_default_duration_s) + ")";
+
+static const OptionSpec gen_options[] = {
+    {"seed", "N", seed_help.c_str()},
+    {"out", "DIR", "the directory written into, made when missing\n(default: .)"},
+    {"duration", "SECONDS", duration_help.c_str()},
+};
+
+const OptionCommand gen_command = {
+    .name = "korvent-tool gen",
+    .summary = "Writes a complete scene.",
+    .options = gen_options,
+    .option_count = std::size(gen_options),
+    .description = "Writes keys2.txt, colormap.bmp, heightmap.bmp and sky.BMP into DIR. The\n"
+                   "same options write the same bytes on every machine.\n",
+};
+
+// 0: the options are good; else the exit code of a usage error (reported).
+static int read_options(const OptionResults& parsed, GenOptions& options) {
+    options = {gen_default_seed, option_value(parsed, "out", "."), gen_default_duration_s};
+    if (option_given(parsed, "seed") &&
+        !option_whole_number(option_value(parsed, "seed", ""), 0, UINT64_MAX, options.seed)) {
+        return options_usage_error(gen_command, "--seed needs a whole number");
+    }
+    std::uint64_t duration = 0;
+    if (option_given(parsed, "duration")) {
+        if (!option_whole_number(option_value(parsed, "duration", ""), gen_shortest_duration_s,
+                                 gen_longest_duration_s, duration)) {
+            return options_usage_error(
+                gen_command, "--duration needs " + std::to_string(gen_shortest_duration_s) + ".." +
+                                 std::to_string(gen_longest_duration_s) + " seconds");
+        }
+        options.duration_s = static_cast<int>(duration);
+    }
+    if (options.out.empty()) {
+        return options_usage_error(gen_command, "--out needs a directory");
+    }
+    return 0;
+}
+
+int tool_gen(int argc, char** argv) {
+    OptionResults parsed;
+    int exit_code = 0;
+    if (!options_parse(gen_command, argc, argv, parsed, exit_code)) {
+        return exit_code;
+    }
+    GenOptions options;
+    exit_code = read_options(parsed, options);
+    if (exit_code != 0) {
+        return exit_code;
+    }
+    GeneratedScene scene;
+    std::string message;
+    if (!gen_make_scene(options.seed, options.duration_s, scene, message) ||
+        !gen_write_scene(options.out, scene, message)) {
+        std::fprintf(stderr, "korvent-tool gen: %s\n", message.c_str());
+        return 1;
+    }
+    std::printf("wrote %s: %zu keys, %d ms apart (%d s); lowest clearance %.2f at %u ms\n",
+                options.out.c_str(), scene.path.keys.size(), scene.path.spacing_ms,
+                options.duration_s, static_cast<double>(scene.clearance.least_margin) / 65536.0,
+                scene.clearance.worst_ms);
+    return 0;
+}
