@@ -3,7 +3,7 @@
 // write the same bytes on every machine.
 #include "tools/gen/gen.h"
 
-#include "scene/atomic_file.h"
+#include "scene/scene_folder.h"
 #include "tools/gen/scene.h"
 
 #include "bmpload/bmp_write.h"
@@ -21,6 +21,7 @@ struct GenOptions {
     std::uint64_t seed;
     std::string out;
     int duration_s;
+    bool force;
 };
 
 constexpr std::uint64_t default_seed = 1;
@@ -43,8 +44,13 @@ static const std::string duration_help =
 
 static const OptionSpec gen_options[] = {
     {"seed", "N", seed_help.c_str()},
-    {"out", "DIR", "the directory written into, made when missing\n(default: .)"},
+    {"out", "DIR",
+     "the directory written, made when missing in a\n"
+     "folder that exists (default: .); one that holds\n"
+     "anything is refused without --force"},
     {"duration", "SECONDS", duration_help.c_str()},
+    {"force", nullptr,
+     "replace DIR when it holds nothing but a scene's\nown files; anything else is never replaced"},
 };
 
 const OptionCommand gen_command = {
@@ -58,7 +64,8 @@ const OptionCommand gen_command = {
 
 // 0: the options are good; else the exit code of a usage error (reported).
 static int read_options(const OptionResults& parsed, GenOptions& options) {
-    options = {default_seed, option_value(parsed, "out", "."), default_duration_s};
+    options = {default_seed, option_value(parsed, "out", "."), default_duration_s,
+               option_given(parsed, "force")};
     if (option_given(parsed, "seed") &&
         !option_whole_number(option_value(parsed, "seed", ""), 0, UINT64_MAX, options.seed)) {
         return options_usage_error(gen_command, "--seed needs a whole number");
@@ -102,6 +109,12 @@ int tool_gen(int argc, char** argv) {
     if (exit_code != 0) {
         return exit_code;
     }
+    std::string reason;
+    // Refused before any work, as a user's folder would be at the end.
+    if (!scene_folder_check(options.out, options.force, reason)) {
+        std::fprintf(stderr, "korvent-tool gen: %s\n", reason.c_str());
+        return 1;
+    }
 
     Terrain terrain;
     make_terrain(options.seed, terrain);
@@ -112,7 +125,6 @@ int tool_gen(int argc, char** argv) {
     Rgb sky_palette[256];
     make_sky(options.seed, sky_pixels, sky_palette);
     FlightPath path;
-    std::string reason;
     if (!make_flight_path(terrain.height, options.seed, options.duration_s, path, reason)) {
         std::fprintf(stderr, "korvent-tool gen: no safe flight for seed %llu: %s\n",
                      static_cast<unsigned long long>(options.seed), reason.c_str());
@@ -125,7 +137,7 @@ int tool_gen(int argc, char** argv) {
         grey[i] = {v, v, v};
     }
     // The scene appears whole or not at all; a scene already in the folder
-    // stays as it was until the new one is complete.
+    // stays as it was until the new one is complete, and is then replaced whole.
     const std::string keys = encode_keys(colour_map_name, height_map_name, path);
     std::vector<std::uint8_t> colour_bmp;
     std::vector<std::uint8_t> height_bmp;
@@ -136,16 +148,12 @@ int tool_gen(int argc, char** argv) {
         std::fprintf(stderr, "korvent-tool gen: %s\n", reason.c_str());
         return 1;
     }
-    AtomicFolder folder;
-    const bool ok =
-        atomic_folder_begin(folder, options.out, reason) &&
-        atomic_folder_write(folder, colour_map_name, colour_bmp.data(), colour_bmp.size(),
-                            reason) &&
-        atomic_folder_write(folder, height_map_name, height_bmp.data(), height_bmp.size(),
-                            reason) &&
-        atomic_folder_write(folder, "sky.BMP", sky_bmp.data(), sky_bmp.size(), reason) &&
-        atomic_folder_write(folder, "keys2.txt", keys.data(), keys.size(), reason) &&
-        atomic_folder_commit(folder, reason);
+    const bool ok = scene_folder_write(options.out, options.force,
+                                       {{colour_map_name, colour_bmp.data(), colour_bmp.size()},
+                                        {height_map_name, height_bmp.data(), height_bmp.size()},
+                                        {"sky.BMP", sky_bmp.data(), sky_bmp.size()},
+                                        {"keys2.txt", keys.data(), keys.size()}},
+                                       reason);
     if (!ok) {
         std::fprintf(stderr, "korvent-tool gen: %s\n", reason.c_str());
         return 1;
