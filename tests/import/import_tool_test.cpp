@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <png.h>
 #include <sstream>
@@ -25,6 +26,7 @@ using importtest::contains;
 using importtest::folder_names;
 using importtest::PngPicture;
 using importtest::run_tool;
+using testsupport::read_text;
 using testsupport::TempDir;
 
 // A photograph-like texture: soft regions of colour with grain.
@@ -238,21 +240,26 @@ TEST(ImportTool, AnExistingFolderIsRefusedUnlessForcedAndSeamsAreWarnedAbout) {
 
     run = run_tool(args, dir.path);
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err,
-              "korvent-tool import: scene already exists (give --force to write into it)\n");
+    EXPECT_EQ(run.err, "korvent-tool import: the folder \"scene\" exists; --force replaces it\n");
 
+    // Forced, a folder holding a file it did not write is still refused.
     std::vector<std::string> forced = args;
     forced.insert(forced.end(), {"--force", "--tile", "--seed", "9"});
+    run = run_tool(forced, dir.path);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "korvent-tool import: will not replace \"scene\": it holds \"notes.txt\", "
+                       "which this program did not write\n");
+    EXPECT_EQ(read_text(dir.file("scene/keys2.txt")), keys);
+    EXPECT_EQ(read_text(dir.file("scene/notes.txt")), "keep");
+
+    // Its own scene it replaces whole.
+    std::filesystem::remove(dir.file("scene/notes.txt"));
     run = run_tool(forced, dir.path);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_FALSE(contains(run.out, "warning")) << run.out;
     EXPECT_EQ(folder_names(dir.file("scene")),
-              (std::vector<std::string>{"colormap.bmp", "heightmap.bmp", "keys2.txt", "notes.txt",
-                                        "sky.BMP"}));
-    std::ifstream new_keys(dir.file("scene/keys2.txt"));
-    const std::string rewritten((std::istreambuf_iterator<char>(new_keys)),
-                                std::istreambuf_iterator<char>());
-    EXPECT_NE(rewritten, keys);
+              (std::vector<std::string>{"colormap.bmp", "heightmap.bmp", "keys2.txt", "sky.BMP"}));
+    EXPECT_NE(read_text(dir.file("scene/keys2.txt")), keys);
 }
 
 TEST(ImportTool, CommandLineMistakesAreUsageErrors) {
