@@ -52,7 +52,7 @@ std::atomic<int> gate_users{0};
 std::atomic<int> ending{0};
 // How deep this thread is in the gate: only the outermost entry waits for a
 // closed gate, so that a step inside another never holds the handler off.
-thread_local int gate_depth = 0;
+[[maybe_unused]] thread_local int gate_depth = 0;
 
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -60,7 +60,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 // Removes everything in the table: files first, then the folders they were in.
 // Async-signal-safe: atomics, nanosleep, unlink and rmdir only.
-static void remove_temporaries() {
+[[maybe_unused]] static void remove_temporaries() {
     ending.store(1);
     // A thread inside the gate finishes its step in microseconds; a bound
     // keeps a stuck device from holding the program.
@@ -387,7 +387,7 @@ static void discard(AtomicFile& file) {
 static int create_registered(const std::string& path, int& slot) {
     slot = table_add(path, slot_file);
     if (slot < 0) {
-        errno = ENAMETOOLONG;
+        errno = EMFILE;
         return -1;
     }
     const int fd = open(path.c_str(), new_file_flags, 0666);
@@ -572,7 +572,7 @@ static bool make_staging(const std::string& path, std::string& staging, int& slo
         staging = temporary_beside(path);
         slot = table_add(staging, slot_folder);
         if (slot < 0) {
-            errno = ENAMETOOLONG;
+            errno = EMFILE;
             break;
         }
         if (make_folder(staging.c_str()) == 0) {
@@ -589,8 +589,10 @@ static bool make_staging(const std::string& path, std::string& staging, int& slo
     return false;
 }
 
+// No handlers installed here: the probe's folder lives inside the gate only,
+// and korvent probes before its window opens, where SDL's own SIGINT handler
+// (which ends the flight and so records it) must still go in.
 bool atomic_folder_probe(const std::string& target, std::string& reason) {
-    install_handlers_once();
     const std::string path = absolute_folder(target);
     const Gate gate;
     std::string staging;
@@ -669,6 +671,45 @@ static void remove_replaced(const std::string& old, const std::vector<std::strin
     rmdir(old.c_str());
 }
 
+// Whether path is the working folder, which cannot be moved on Windows and,
+// moved elsewhere, would leave the program and the shell that started it in
+// a removed folder.
+static bool is_working_folder(const std::string& path) {
+    std::error_code error;
+    return fs::equivalent(path, fs::current_path(error), error) && !error;
+}
+
+// With the gate held: the working folder replaced file by file. Each new file
+// is renamed onto its name (complete, an older one replaced in one step),
+// then the old scene's files that the new one does not have are removed.
+// Closest to whole that a folder that cannot move allows: a power cut
+// between the renames can leave new and old files side by side.
+static bool replace_in_place(const AtomicFolder& folder, std::string& reason) {
+    for (const auto& file : folder.files) {
+        const std::string from = folder.staging + "/" + file.first;
+        if (rename_onto(from.c_str(), (folder.path + "/" + file.first).c_str()) != 0) {
+            reason = failure(folder.target + "/" + file.first, errno);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder.path, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const bool written = std::any_of(folder.files.begin(), folder.files.end(),
+                                         [&](const auto& file) { return file.first == name; });
+        if (!written && own_file(*it, folder.replaceable)) {
+            stale.push_back(it->path());
+        }
+    }
+    for (const fs::path& file : stale) {
+        unlink(file.string().c_str());
+    }
+    rmdir(folder.staging.c_str());
+    return true;
+}
+
 // With the gate held: the new folder in the old one's place. Sets old to
 // where the old folder now is. False with errno set; then the target is as
 // it was.
@@ -701,24 +742,37 @@ static bool swap_in(const AtomicFolder& folder, std::string& old) {
     return true;
 }
 
+// With the gate held: the staging folder in the target's place, by the
+// step that fits: a rename onto a free name, the working folder's files one
+// by one, or a swap with the old folder, whose own files then go.
+static bool put_in_place(const AtomicFolder& folder, std::string& reason) {
+    struct stat status;
+    if (status_of(folder.path.c_str(), &status) != 0) {
+        if (rename_folder(folder.staging.c_str(), folder.path.c_str()) != 0) {
+            reason = "cannot create \"" + folder.target + "\": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    if (is_working_folder(folder.path)) {
+        return replace_in_place(folder, reason);
+    }
+    std::string old;
+    if (!swap_in(folder, old)) {
+        reason = "cannot replace \"" + folder.target + "\": " + std::strerror(errno);
+        return false;
+    }
+    remove_replaced(old, folder.replaceable);
+    return true;
+}
+
 bool atomic_folder_commit(AtomicFolder& folder, std::string& reason) {
     flush_folder(folder.staging);
     {
         const Gate gate;
         // Checked again: the folder may have changed since the start.
-        if (!atomic_folder_allowed(folder.target, folder.replaceable, reason)) {
-            atomic_folder_abandon(folder);
-            return false;
-        }
-        struct stat status;
-        const bool replacing = status_of(folder.path.c_str(), &status) == 0;
-        std::string old;
-        const bool moved = replacing
-                               ? swap_in(folder, old)
-                               : rename_folder(folder.staging.c_str(), folder.path.c_str()) == 0;
-        if (!moved) {
-            reason = (replacing ? "cannot replace \"" : "cannot create \"") + folder.target +
-                     "\": " + std::strerror(errno);
+        if (!atomic_folder_allowed(folder.target, folder.replaceable, reason) ||
+            !put_in_place(folder, reason)) {
             atomic_folder_abandon(folder);
             return false;
         }
@@ -727,11 +781,9 @@ bool atomic_folder_commit(AtomicFolder& folder, std::string& reason) {
         }
         table_drop(folder.staging_slot);
         folder.files.clear();
-        if (replacing) {
-            remove_replaced(old, folder.replaceable);
-        }
+        folder.staging.clear();
     }
-    folder.staging.clear();
+    flush_folder(folder.path);
     flush_folder(parent_of(folder.path));
     return true;
 }

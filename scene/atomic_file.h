@@ -110,8 +110,9 @@ bool atomic_folder_write(AtomicFolder& folder, const std::string& name, const vo
 // file systems without the exchange, it is moved aside and the new folder
 // renamed in, so that for a moment neither is under the name (the old one
 // comes back if the second rename fails). The old folder's files are then
-// removed. On failure everything is removed as by abandon; the target is
-// untouched.
+// removed. The working folder itself (gen's default ".") is not moved: its
+// files are replaced one by one and the old scene's other files removed. On failure everything is
+// removed as by abandon; the target is untouched.
 bool atomic_folder_commit(AtomicFolder& folder, std::string& reason);
 
 // Removes every file written so far and the temporary folder; the target is

@@ -45,12 +45,9 @@ static bool exists(const std::string& dir) {
 }
 
 bool scene_folder_check(const std::string& dir, bool force, std::string& message) {
+    // A folder holding anything else is refused in the same words with or
+    // without force: force would not change it.
     if (!atomic_folder_allowed(dir, own_names(dir), message)) {
-        // Not a folder, no parent: the same words with or without force.
-        // A folder of someone else's: without force, say what force does.
-        if (!force && exists(dir) && std::filesystem::is_directory(dir)) {
-            message = "the folder \"" + dir + "\" exists; --force replaces it";
-        }
         return false;
     }
     if (!force && exists(dir) && !empty_folder(dir)) {

@@ -259,20 +259,14 @@ TEST_F(Recording, ForceReplacesOnlyAFolderOfItsOwnAndThatWhole) {
     scenetest::write_text(folder + "/notes.txt", "mine");
     fs::create_directory(folder + "/photos");
     scenetest::write_text(folder + "/photos/a.jpg", "photo");
-    struct Case {
-        bool force;
-        std::string message;
-    };
-    const Case cases[] = {
-        {false, "the folder \"" + folder + "\" exists; --force replaces it"},
-        {true, "will not replace \"" + folder +
-                   "\": it holds \"notes.txt\" and 1 more that this program did not write"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_FALSE(record_target_ok(folder, c.force, message));
-        EXPECT_EQ(message, c.message);
-        EXPECT_FALSE(record_finish(recording, copy, folder, c.force, message));
-        EXPECT_EQ(message, "nothing was recorded: " + c.message);
+    const std::string holds =
+        "will not replace \"" + folder +
+        "\": it holds \"notes.txt\" and 1 more that this program did not write";
+    for (const bool force : {false, true}) {
+        EXPECT_FALSE(record_target_ok(folder, force, message));
+        EXPECT_EQ(message, holds);
+        EXPECT_FALSE(record_finish(recording, copy, folder, force, message));
+        EXPECT_EQ(message, "nothing was recorded: " + holds);
         EXPECT_EQ(testsupport::folder_names(folder),
                   (std::vector<std::string>{"notes.txt", "photos"}));
         EXPECT_EQ(read_all(folder + "/notes.txt"), "mine");
@@ -288,6 +282,7 @@ TEST_F(Recording, ForceReplacesOnlyAFolderOfItsOwnAndThatWhole) {
     scenetest::write_text(recorded + "/.korvent-1-1-keys2.txt", "cut off");
     scenetest::write_text(recorded + "/sky.BMP", "an older sky");
     EXPECT_FALSE(record_target_ok(recorded, false, message));
+    EXPECT_EQ(message, "the folder \"" + recorded + "\" exists; --force replaces it");
     ASSERT_TRUE(record_finish(recording, copy, recorded, true, message)) << message;
     EXPECT_EQ(testsupport::folder_names(recorded), names);
     EXPECT_EQ(read_all(recorded + "/sky.BMP").size(), copy.sky.size());

@@ -258,16 +258,16 @@ TEST_F(FreeFlightEndToEnd, AFolderOfTheUsersIsRefusedBeforeFlyingForcedOrNot) {
     fs::create_directory(folder);
     fs::create_directory(folder + "/photos");
     std::ofstream(folder + "/notes.txt") << "mine";
+    const std::string holds = "korvent: will not replace \"" + folder +
+                              "\": it holds \"notes.txt\" and 1 more that this program did not "
+                              "write\n";
     struct Case {
         std::vector<std::string> args;
         std::string line;
     };
     const Case cases[] = {
-        {{"--free", "--record", folder},
-         "korvent: the folder \"" + folder + "\" exists; --force replaces it\n"},
-        {{"--free", "--record", folder, "--force"},
-         "korvent: will not replace \"" + folder +
-             "\": it holds \"notes.txt\" and 1 more that this program did not write\n"},
+        {{"--free", "--record", folder}, holds},
+        {{"--free", "--record", folder, "--force"}, holds},
     };
     for (const Case& c : cases) {
         launch(c.args, KORVENT_SCENE_DIR);

@@ -238,22 +238,23 @@ TEST(ImportTool, AnExistingFolderIsRefusedUnlessForcedAndSeamsAreWarnedAbout) {
     const std::string keys((std::istreambuf_iterator<char>(old_keys)),
                            std::istreambuf_iterator<char>());
 
+    // A folder holding a file it did not write is refused, forced or not.
+    std::vector<std::string> forced = args;
+    forced.insert(forced.end(), {"--force", "--tile", "--seed", "9"});
+    for (const std::vector<std::string>& refused : {args, forced}) {
+        run = run_tool(refused, dir.path);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, "korvent-tool import: will not replace \"scene\": it holds "
+                           "\"notes.txt\", which this program did not write\n");
+        EXPECT_EQ(read_text(dir.file("scene/keys2.txt")), keys);
+        EXPECT_EQ(read_text(dir.file("scene/notes.txt")), "keep");
+    }
+
+    // Its own scene: refused without --force, replaced whole with it.
+    std::filesystem::remove(dir.file("scene/notes.txt"));
     run = run_tool(args, dir.path);
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, "korvent-tool import: the folder \"scene\" exists; --force replaces it\n");
-
-    // Forced, a folder holding a file it did not write is still refused.
-    std::vector<std::string> forced = args;
-    forced.insert(forced.end(), {"--force", "--tile", "--seed", "9"});
-    run = run_tool(forced, dir.path);
-    EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err, "korvent-tool import: will not replace \"scene\": it holds \"notes.txt\", "
-                       "which this program did not write\n");
-    EXPECT_EQ(read_text(dir.file("scene/keys2.txt")), keys);
-    EXPECT_EQ(read_text(dir.file("scene/notes.txt")), "keep");
-
-    // Its own scene it replaces whole.
-    std::filesystem::remove(dir.file("scene/notes.txt"));
     run = run_tool(forced, dir.path);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_FALSE(contains(run.out, "warning")) << run.out;

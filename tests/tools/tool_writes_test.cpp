@@ -236,7 +236,6 @@ TEST_F(ToolWrites, AScenesFolderIsReplacedOnlyWhenItHoldsAScenesOwnFiles) {
     const std::string users = dir + "/users";
     make_users_folder(users);
     const std::vector<std::string> before = snapshot(users);
-    const std::string exists = "the folder \"users\" exists; --force replaces it\n";
     const std::string holds = "will not replace \"users\": it holds \"notes.txt\" and 1 more that "
                               "this program did not write\n";
     const std::vector<std::string> gen = {"gen", "--duration", "10", "--out", "users"};
@@ -245,13 +244,14 @@ TEST_F(ToolWrites, AScenesFolderIsReplacedOnlyWhenItHoldsAScenesOwnFiles) {
         std::string message;
     };
     const Case cases[] = {
-        {gen, "korvent-tool gen: " + exists},
+        {gen, "korvent-tool gen: " + holds},
         {with(gen, "--force"), "korvent-tool gen: " + holds},
         {{"gen", "--duration", "10"},
-         "korvent-tool gen: the folder \".\" exists; --force replaces it\n"},
+         "korvent-tool gen: will not replace \".\": it holds \"users\", which this program did "
+         "not write\n"},
         {{"gen", "--duration", "10", "--out", "missing/deep/scene"},
          "korvent-tool gen: the folder \"missing/deep\" does not exist\n"},
-        {import_args("users"), "korvent-tool import: " + exists},
+        {import_args("users"), "korvent-tool import: " + holds},
         {with(import_args("users"), "--force"), "korvent-tool import: " + holds},
         {import_args("missing/scene"),
          "korvent-tool import: the folder \"missing\" does not exist\n"},
@@ -286,6 +286,23 @@ TEST_F(ToolWrites, AScenesFolderIsReplacedOnlyWhenItHoldsAScenesOwnFiles) {
     }
     EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"empty", "mine", "users"}));
     EXPECT_EQ(snapshot(users), before);
+
+    // Its own scene as the working folder (gen's default): the folder stays
+    // where it is, so that the shell in it is not left in a removed one;
+    // its files are replaced and a temporary left by a cut-off run goes.
+    const ToolRun again = run_tool(dir + "/mine", {"gen", "--duration", "10"}, 0, false);
+    EXPECT_EQ(again.err, "korvent-tool gen: the folder \".\" exists; --force replaces it\n");
+    std::ofstream(dir + "/mine/.korvent-1-1-sky.BMP") << "cut off";
+    struct stat was {};
+    ASSERT_EQ(stat((dir + "/mine").c_str(), &was), 0);
+    const ToolRun here =
+        run_tool(dir + "/mine", {"gen", "--duration", "10", "--seed", "3", "--force"}, 0, false);
+    EXPECT_EQ(here.exit_code, 0) << here.err;
+    struct stat is {};
+    ASSERT_EQ(stat((dir + "/mine").c_str(), &is), 0);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    EXPECT_EQ(folder_names(dir + "/mine"), gen_names);
+    EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"empty", "mine", "users"}));
 }
 
 // ---- Interrupted ---------------------------------------------------------------
