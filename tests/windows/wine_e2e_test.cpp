@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -709,6 +710,46 @@ TEST_F(WineTool, GenReplacesOnlyAFolderOfItsOwnAndThatWhole) {
         beside += entry.path().filename().string().rfind(".korvent-", 0) == 0;
     }
     EXPECT_EQ(beside, 0u);
+}
+
+// Ctrl+C (Wine hands a SIGINT to the program as the console's Ctrl+C event)
+// in the middle of a long render: the frames finished stay, complete; no
+// temporary is left; the exit code is 130.
+TEST_F(WineTool, CtrlCDuringARenderLeavesNoTemporaryAndEndsWith130) {
+    const fs::path work = scenes->scratch.path / "ctrl-c";
+    fs::create_directories(work);
+    e2e::Launch l;
+    l.argv = {"wine",
+              setting("KORVENT_TOOL_EXE"),
+              "render",
+              "--scene",
+              windows_path(setting("KORVENT_SCENE_DIR")),
+              "--quiet",
+              "--out",
+              windows_path(work) + "\\fr-%06d.png",
+              "0:900000:10"};
+    l.outputFile = (scenes->scratch.path / "ctrl-c.out").string();
+    const pid_t child = e2e::start(l);
+    ASSERT_GT(child, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(work / "fr-000001.png") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(work / "fr-000001.png")) << e2e::read_file(l.outputFile);
+    kill(child, SIGINT);
+    const std::optional<int> code = e2e::wait_exit(child, 30000);
+    e2e::stop(child);
+    ASSERT_TRUE(code.has_value()) << "it did not end";
+    EXPECT_EQ(*code, 130);
+    std::size_t frames = 0;
+    for (const auto& entry : fs::directory_iterator(work)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name[0], '.') << "left " << name;
+        EXPECT_EQ(frame_png_pixels(entry.path().string()).size(), std::size_t{320 * 240 * 3})
+            << name;
+        ++frames;
+    }
+    EXPECT_LT(frames, 90001u);
 }
 
 } // namespace
