@@ -5,10 +5,8 @@
 #include "scene/atomic_file.h"
 #include "scene/names.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 // The two map names of a folder's scene file: its first two words, read as
 // the scene loader reads them (separated by any white space). None when the

@@ -1,5 +1,7 @@
 // Atomic files and folders: complete or absent, with the system's reason, under
-// a file size limit, a full device and a folder the writer may not write to.
+// a file size limit, a full device and a folder the writer may not write to;
+// a folder replaced only when it holds its own files, and whole; every
+// temporary gone after SIGINT or SIGTERM.
 #include "scene/atomic_file.h"
 
 #include "tests/support/folder.h"
