@@ -3,8 +3,8 @@
 #include "gen/gen.h"
 
 #include "bmpload/bmp_write.h"
-#include "scene/atomic_file.h"
 #include "scene/names.h"
+#include "scene/scene_folder.h"
 
 #include <string>
 
@@ -52,18 +52,15 @@ bool gen_make_scene(std::uint64_t seed, int duration_s, GeneratedScene& scene,
     return true;
 }
 
-bool gen_write_scene(const std::string& dir, const GeneratedScene& scene, std::string& message) {
+bool gen_write_scene(const std::string& dir, bool force, const GeneratedScene& scene,
+                     std::string& message) {
     // The scene appears whole or not at all; a scene already in the folder
-    // stays as it was until the new one is complete.
-    AtomicFolder folder;
-    return atomic_folder_begin(folder, dir, message) &&
-           atomic_folder_write(folder, gen_colour_map_name, scene.colour_bmp.data(),
-                               scene.colour_bmp.size(), message) &&
-           atomic_folder_write(folder, gen_height_map_name, scene.height_bmp.data(),
-                               scene.height_bmp.size(), message) &&
-           atomic_folder_write(folder, sky_file_name, scene.sky_bmp.data(), scene.sky_bmp.size(),
-                               message) &&
-           atomic_folder_write(folder, scene_file_name, scene.keys.data(), scene.keys.size(),
-                               message) &&
-           atomic_folder_commit(folder, message);
+    // stays as it was until the new one is complete, and is then replaced whole.
+    return scene_folder_write(
+        dir, force,
+        {{gen_colour_map_name, scene.colour_bmp.data(), scene.colour_bmp.size()},
+         {gen_height_map_name, scene.height_bmp.data(), scene.height_bmp.size()},
+         {sky_file_name, scene.sky_bmp.data(), scene.sky_bmp.size()},
+         {scene_file_name, scene.keys.data(), scene.keys.size()}},
+        message);
 }

@@ -36,6 +36,9 @@ struct GeneratedScene {
 bool gen_make_scene(std::uint64_t seed, int duration_s, GeneratedScene& scene,
                     std::string& message);
 
-// Writes the scene's four files into dir, made when missing; the scene
-// appears whole or not at all. False with message when it cannot.
-bool gen_write_scene(const std::string& dir, const GeneratedScene& scene, std::string& message);
+// Writes the scene's four files as the folder dir through the one scene
+// folder writer (scene/scene_folder.h): whole or not at all; a folder that
+// holds anything is refused unless force, and then replaced only when it
+// holds nothing but a scene's own files. False with message when it cannot.
+bool gen_write_scene(const std::string& dir, bool force, const GeneratedScene& scene,
+                     std::string& message);

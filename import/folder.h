@@ -20,12 +20,13 @@ struct ImportedScene {
 constexpr const char* imported_colour_name = "colormap.bmp";
 constexpr const char* imported_height_name = "heightmap.bmp";
 
-// Writes keys2.txt, the two maps and sky.BMP into `dir`, all of them or
-// none (scene/atomic_file.h). An existing `dir` is refused unless `replace`;
-// then the four files are replaced and anything else in it stays.
+// Writes keys2.txt, the two maps and sky.BMP as the folder `dir`, all of
+// them or none, through the one scene folder writer (scene/scene_folder.h):
+// an existing `dir` that holds anything is refused unless `replace`, and then
+// replaced whole only when it holds nothing but a scene's own files.
 bool write_scene_folder(const std::string& dir, const ImportedScene& scene, bool replace,
                         std::string& reason);
 
-// The first test of write_scene_folder alone, for the command to refuse an
-// existing folder before it does any work.
+// The test of write_scene_folder alone, for the command to refuse a folder
+// before it does any work.
 bool scene_folder_allowed(const std::string& dir, bool replace, std::string& reason);

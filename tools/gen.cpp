@@ -1,10 +1,11 @@
-// korvent-tool gen [--seed N] [--out DIR] [--duration SECONDS]: writes
+// korvent-tool gen [--seed N] [--out DIR] [--duration SECONDS] [--force]: writes
 // keys2.txt, the colour map, the height map and sky.BMP. The same options
 // write the same bytes on every machine. The scene is the generator
 // library's (gen/gen.h); this reads the options and prints.
 #include "tools/tool.h"
 
 #include "gen/gen.h"
+#include "scene/scene_folder.h"
 
 #include <cstdio>
 #include <iterator>
@@ -16,6 +17,7 @@ struct GenOptions {
     std::uint64_t seed;
     std::string out;
     int duration_s;
+    bool force;
 };
 
 } // namespace
@@ -31,8 +33,13 @@ static const std::string duration_help = "the flight's length, " +
 
 static const OptionSpec gen_options[] = {
     {"seed", "N", seed_help.c_str()},
-    {"out", "DIR", "the directory written into, made when missing\n(default: .)"},
+    {"out", "DIR",
+     "the directory written, made when missing in a\n"
+     "folder that exists (default: .); one that holds\n"
+     "anything is refused without --force"},
     {"duration", "SECONDS", duration_help.c_str()},
+    {"force", nullptr,
+     "replace DIR when it holds nothing but a scene's\nown files; anything else is never replaced"},
 };
 
 const OptionCommand gen_command = {
@@ -46,7 +53,8 @@ const OptionCommand gen_command = {
 
 // 0: the options are good; else the exit code of a usage error (reported).
 static int read_options(const OptionResults& parsed, GenOptions& options) {
-    options = {gen_default_seed, option_value(parsed, "out", "."), gen_default_duration_s};
+    options = {gen_default_seed, option_value(parsed, "out", "."), gen_default_duration_s,
+               option_given(parsed, "force")};
     if (option_given(parsed, "seed") &&
         !option_whole_number(option_value(parsed, "seed", ""), 0, UINT64_MAX, options.seed)) {
         return options_usage_error(gen_command, "--seed needs a whole number");
@@ -78,10 +86,15 @@ int tool_gen(int argc, char** argv) {
     if (exit_code != 0) {
         return exit_code;
     }
-    GeneratedScene scene;
     std::string message;
+    // Refused before any work, as a user's folder would be at the end.
+    if (!scene_folder_check(options.out, options.force, message)) {
+        std::fprintf(stderr, "korvent-tool gen: %s\n", message.c_str());
+        return 1;
+    }
+    GeneratedScene scene;
     if (!gen_make_scene(options.seed, options.duration_s, scene, message) ||
-        !gen_write_scene(options.out, scene, message)) {
+        !gen_write_scene(options.out, options.force, scene, message)) {
         std::fprintf(stderr, "korvent-tool gen: %s\n", message.c_str());
         return 1;
     }

@@ -29,7 +29,8 @@ static const OptionSpec import_options[] = {
     {"duration", "SECONDS", "the flight's length, 30..300 (default 90)"},
     {"seed", "N", "the seed of the route and of a generated sky\n(default 1)"},
     {"tile", nullptr, "blend the maps' opposite edges so the repeating map\nshows no seam"},
-    {"force", nullptr, "write into DIR even when it exists"},
+    {"force", nullptr,
+     "replace DIR when it holds nothing but a scene's\nown files; anything else is never replaced"},
     {"out", "DIR", "the scene folder to make", true},
 };
 

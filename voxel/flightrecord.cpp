@@ -3,6 +3,7 @@
 #include "voxel/flightrecord.h"
 
 #include "scene/names.h"
+#include "scene/scene_folder.h"
 #include "scene/scene_text.h"
 #include "scene/scenecheck.h"
 #include "scene/scenefile.h"
@@ -13,14 +14,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -164,111 +160,6 @@ bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes,
     return true;
 }
 
-// A write beyond the file size limit (ulimit -f) then fails with EFBIG
-// ("File too large") and is reported, instead of SIGXFSZ killing the demo
-// with the flight unrecorded and a cut-short file left behind. Systems
-// without the signal (Windows) fail such a write anyway.
-void let_file_size_limit_fail_writes() {
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
-
-bool write_whole_file(const fs::path& path, const std::vector<std::uint8_t>& bytes,
-                      std::string& message) {
-    let_file_size_limit_fail_writes();
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (file == nullptr) {
-        message = "cannot write \"" + path.string() + "\": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    const int error = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        message = "cannot write \"" + path.string() + "\": " + std::strerror(error);
-    }
-    return ok;
-}
-
-// The folder without a trailing separator, so that its name is its last part.
-fs::path folder_path(const std::string& dir) {
-    fs::path path = fs::path(dir).lexically_normal();
-    if (!path.has_filename() && path.has_parent_path()) {
-        path = path.parent_path();
-    }
-    return path;
-}
-
-fs::path parent_of(const fs::path& path) {
-    return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
-// A new, empty folder beside path named after it; empty when none can be made.
-fs::path fresh_folder_beside(const fs::path& path, const char* what) {
-    const auto stamp = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = parent_of(path) / (path.filename().string() + "." + what + "-" +
-                                                      std::to_string((stamp + attempt) % 1000000));
-        std::error_code error;
-        if (fs::create_directory(candidate, error)) {
-            return candidate;
-        }
-    }
-    return {};
-}
-
-bool fill_folder(const fs::path& folder, const SceneCopy& copy, const std::string& scene_text,
-                 std::string& message) {
-    const std::vector<std::uint8_t> text(scene_text.begin(), scene_text.end());
-    return write_whole_file(folder / copy.colour_name, copy.colour, message) &&
-           write_whole_file(folder / copy.height_name, copy.height, message) &&
-           write_whole_file(folder / sky_file_name, copy.sky, message) &&
-           write_whole_file(folder / scene_file_name, text, message);
-}
-
-// Puts the filled folder in place of target, moving an existing one aside
-// first and back again if the move fails.
-bool move_into_place(const fs::path& filled, const fs::path& target, bool force,
-                     std::string& message) {
-    std::error_code error;
-    fs::path aside;
-    if (fs::exists(fs::symlink_status(target, error))) {
-        if (!force || !fs::is_directory(fs::symlink_status(target, error))) {
-            message = "\"" + target.string() + "\" exists";
-            return false;
-        }
-        // A fresh name, freed again: a folder can be renamed only to a
-        // name nothing holds on every system.
-        aside = fresh_folder_beside(target, "replaced");
-        if (aside.empty() || !fs::remove(aside, error)) {
-            message = "cannot make room beside \"" + target.string() + "\"";
-            return false;
-        }
-        fs::rename(target, aside, error);
-        if (error) {
-            message = "cannot replace \"" + target.string() + "\": " + error.message();
-            return false;
-        }
-    }
-    fs::rename(filled, target, error);
-    if (error) {
-        message =
-            "cannot put the folder in place as \"" + target.string() + "\": " + error.message();
-        if (!aside.empty()) {
-            std::error_code ignored;
-            fs::rename(aside, target, ignored);
-        }
-        return false;
-    }
-    if (!aside.empty()) {
-        fs::remove_all(aside, error);
-    }
-    return true;
-}
-
 } // namespace
 
 bool record_begin(FlightRecording& recording, const FlightState& state, std::uint32_t spacing) {
@@ -391,24 +282,7 @@ bool record_target_ok(const std::string& dir, bool force, std::string& message) 
         message = "the folder to record into has no name";
         return false;
     }
-    const fs::path target = folder_path(dir);
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(target, error);
-    if (fs::exists(status)) {
-        if (!fs::is_directory(status)) {
-            message = "\"" + dir + "\" exists and is not a folder; it is not replaced";
-            return false;
-        }
-        if (!force) {
-            message = "the folder \"" + dir + "\" exists; --force replaces it";
-            return false;
-        }
-    }
-    if (!fs::is_directory(parent_of(target), error)) {
-        message = "the folder \"" + parent_of(target).string() + "\" does not exist";
-        return false;
-    }
-    return true;
+    return scene_folder_check(dir, force, message);
 }
 
 std::string record_scene_text(const SceneCopy& copy, const std::vector<PathKey>& keys,
@@ -421,19 +295,15 @@ bool record_write(const std::string& dir, const SceneCopy& copy, const std::vect
     if (!record_target_ok(dir, force, message)) {
         return false;
     }
-    const fs::path target = folder_path(dir);
-    const fs::path filled = fresh_folder_beside(target, "recording");
-    if (filled.empty()) {
-        message = "cannot make a folder beside \"" + dir + "\"";
-        return false;
-    }
-    if (!fill_folder(filled, copy, record_scene_text(copy, keys, spacing), message) ||
-        !move_into_place(filled, target, force, message)) {
-        std::error_code ignored;
-        fs::remove_all(filled, ignored);
-        return false;
-    }
-    return true;
+    const std::string text = record_scene_text(copy, keys, spacing);
+    // One picture named for both maps is written once.
+    const std::vector<SceneFolderFile> files = {
+        {copy.colour_name, copy.colour.data(), copy.colour.size()},
+        {copy.height_name, copy.height.data(), copy.height.size()},
+        {sky_file_name, copy.sky.data(), copy.sky.size()},
+        {scene_file_name, text.data(), text.size()},
+    };
+    return scene_folder_write(dir, force, files, message);
 }
 
 bool record_finish(const FlightRecording& recording, const SceneCopy& copy, const std::string& dir,

@@ -101,9 +101,11 @@ struct SceneCopy {
 // or "heightmap.bmp". False with message when something cannot be read.
 bool record_read_scene(const char* scenefile, SceneCopy& copy, std::string& message);
 
-// Whether dir may be written at the end of the flight: false with message
-// when it exists (and force is not set, or it is not a folder) or its
-// parent folder does not exist.
+// Whether dir may be written at the end of the flight, checked before it
+// (scene/scene_folder.h): false with message when it exists and is not a
+// folder, holds something and force is not set, holds anything but a scene's
+// own files, its parent folder does not exist, or nothing can be made beside
+// it (with the system's reason).
 bool record_target_ok(const std::string& dir, bool force, std::string& message);
 
 // The keys2.txt of a recorded path: scene_file_text (scene/scene_text.h)
@@ -111,11 +113,10 @@ bool record_target_ok(const std::string& dir, bool force, std::string& message);
 std::string record_scene_text(const SceneCopy& copy, const std::vector<PathKey>& keys,
                               std::uint32_t spacing);
 
-// Writes the folder: a fresh folder beside dir, filled, then renamed to dir
-// (an existing dir is replaced only with force). False with message, and
-// nothing left behind, when it cannot. It ignores SIGXFSZ for the whole
-// process, so that a file size limit fails the write ("File too large")
-// instead of killing the program.
+// Writes the folder through the one scene folder writer: whole or not at
+// all, an existing dir replaced whole only with force and only when it holds
+// a scene's own files. False with message, and nothing left behind, when it
+// cannot.
 bool record_write(const std::string& dir, const SceneCopy& copy, const std::vector<PathKey>& keys,
                   std::uint32_t spacing, bool force, std::string& message);
 

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -240,29 +242,57 @@ TEST_F(Recording, AFlightShorterThanTwoKeysWritesNothing) {
     EXPECT_TRUE(fs::is_empty(out.path));
 }
 
-TEST_F(Recording, RefusesAnExistingFolderUnlessForcedAndThenReplacesItWhole) {
+std::string read_all(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A folder holding anything it did not write is refused, forced or not, and
+// left as it was; a scene folder it wrote is replaced whole when forced.
+TEST_F(Recording, ForceReplacesOnlyAFolderOfItsOwnAndThatWhole) {
     fly({{{vk_up}, 1000}}, 500);
     SceneCopy copy;
     std::string message;
     ASSERT_TRUE(record_read_scene("keys2.txt", copy, message)) << message;
     const std::string folder = out.file("flight");
     fs::create_directory(folder);
-    scenetest::write_text(folder + "/old.txt", "old");
-    EXPECT_FALSE(record_target_ok(folder, false, message));
-    EXPECT_NE(message.find("--force"), std::string::npos) << message;
-    EXPECT_FALSE(record_finish(recording, copy, folder, false, message));
-    EXPECT_TRUE(fs::exists(folder + "/old.txt"));
-
-    EXPECT_TRUE(record_target_ok(folder, true, message));
-    ASSERT_TRUE(record_finish(recording, copy, folder, true, message)) << message;
-    EXPECT_FALSE(fs::exists(folder + "/old.txt"));
-    EXPECT_TRUE(fs::exists(folder + "/keys2.txt"));
+    scenetest::write_text(folder + "/notes.txt", "mine");
+    fs::create_directory(folder + "/photos");
+    scenetest::write_text(folder + "/photos/a.jpg", "photo");
+    const std::string holds =
+        "will not replace \"" + folder +
+        "\": it holds \"notes.txt\" and 1 more that this program did not write";
+    for (const bool force : {false, true}) {
+        EXPECT_FALSE(record_target_ok(folder, force, message));
+        EXPECT_EQ(message, holds);
+        EXPECT_FALSE(record_finish(recording, copy, folder, force, message));
+        EXPECT_EQ(message, "nothing was recorded: " + holds);
+        EXPECT_EQ(testsupport::folder_names(folder),
+                  (std::vector<std::string>{"notes.txt", "photos"}));
+        EXPECT_EQ(read_all(folder + "/notes.txt"), "mine");
+        EXPECT_EQ(read_all(folder + "/photos/a.jpg"), "photo");
+    }
     EXPECT_EQ(testsupport::folder_names(out.path), std::vector<std::string>{"flight"});
+
+    // A recorded folder, with a temporary a cut-off run left in it, is
+    // replaced whole: the new scene's files and nothing else.
+    const std::string recorded = out.file("recorded");
+    ASSERT_TRUE(record_finish(recording, copy, recorded, false, message)) << message;
+    const std::vector<std::string> names = testsupport::folder_names(recorded);
+    scenetest::write_text(recorded + "/.korvent-1-1-keys2.txt", "cut off");
+    scenetest::write_text(recorded + "/sky.BMP", "an older sky");
+    EXPECT_FALSE(record_target_ok(recorded, false, message));
+    EXPECT_EQ(message, "the folder \"" + recorded + "\" exists; --force replaces it");
+    ASSERT_TRUE(record_finish(recording, copy, recorded, true, message)) << message;
+    EXPECT_EQ(testsupport::folder_names(recorded), names);
+    EXPECT_EQ(read_all(recorded + "/sky.BMP").size(), copy.sky.size());
 
     scenetest::write_text(out.file("a-file"), "x");
     EXPECT_FALSE(record_target_ok(out.file("a-file"), true, message));
     EXPECT_FALSE(record_target_ok(out.file("missing/flight"), false, message));
     EXPECT_TRUE(record_target_ok(out.file("new") + "/", false, message)) << message;
+    EXPECT_EQ(testsupport::folder_names(out.path),
+              (std::vector<std::string>{"a-file", "flight", "recorded"}));
 }
 
 // Under a file size limit smaller than a map the write fails with the

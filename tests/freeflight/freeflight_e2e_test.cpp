@@ -6,6 +6,7 @@
 #include "tests/e2e/processes.h"
 #include "tests/e2e/xsession.h"
 #include "tests/freeflight/flight_support.h"
+#include "tests/support/folder.h"
 
 #include "voxel/flightrecord.h"
 #include "voxel/freeflight.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -249,17 +251,37 @@ TEST_F(FreeFlightEndToEnd, HeldKeysFlyItEscapeEndsItAndTheRecordingReplays) {
     demo = -1;
 }
 
-TEST_F(FreeFlightEndToEnd, AnExistingRecordFolderIsRefusedBeforeFlying) {
+// A folder of the user's: refused before the window opens, with --force
+// too, and left as it was.
+TEST_F(FreeFlightEndToEnd, AFolderOfTheUsersIsRefusedBeforeFlyingForcedOrNot) {
     const std::string folder = out.file("taken");
     fs::create_directory(folder);
-    launch({"--free", "--record", folder}, KORVENT_SCENE_DIR);
-    const std::optional<int> code = e2e::wait_exit(demo, 5000);
-    ASSERT_TRUE(code.has_value()) << "it flew into an existing folder";
-    EXPECT_NE(*code, 0);
-    demo = -1;
-    EXPECT_EQ(e2e::find_window(x, title), 0u);
-    EXPECT_NE(e2e::read_file(output).find("--force"), std::string::npos) << e2e::read_file(output);
-    EXPECT_TRUE(fs::is_empty(folder));
+    fs::create_directory(folder + "/photos");
+    std::ofstream(folder + "/notes.txt") << "mine";
+    const std::string holds = "korvent: will not replace \"" + folder +
+                              "\": it holds \"notes.txt\" and 1 more that this program did not "
+                              "write\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--free", "--record", folder}, holds},
+        {{"--free", "--record", folder, "--force"}, holds},
+    };
+    for (const Case& c : cases) {
+        launch(c.args, KORVENT_SCENE_DIR);
+        const std::optional<int> code = e2e::wait_exit(demo, 5000);
+        ASSERT_TRUE(code.has_value()) << "it flew into the user's folder";
+        EXPECT_EQ(*code, 1);
+        demo = -1;
+        EXPECT_EQ(e2e::find_window(x, title), 0u);
+        EXPECT_EQ(e2e::read_file(output), c.line);
+        EXPECT_EQ(testsupport::folder_names(folder),
+                  (std::vector<std::string>{"notes.txt", "photos"}));
+        EXPECT_EQ(e2e::read_file(folder + "/notes.txt"), "mine");
+        EXPECT_TRUE(fs::is_empty(folder + "/photos"));
+    }
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -96,6 +99,7 @@ TEST_F(Mode, RecordsIntoTheFolderNamedBeforeAnyChangeOfFolder) {
 
 TEST_F(Mode, RefusesARecordFolderBeforeFlying) {
     fs::create_directory(out.file("taken"));
+    scenetest::write_text(out.file("taken/keys2.txt"), "a recorded flight");
     const std::string taken = out.file("taken");
     FreeFlightSettings settings;
     settings.record_dir = taken.c_str();
@@ -111,6 +115,47 @@ TEST_F(Mode, RefusesARecordFolderBeforeFlying) {
     const std::string nowhere = out.file("no/such/place");
     settings.record_dir = nowhere.c_str();
     EXPECT_FALSE(freeflight_configure(settings, message));
+}
+
+// A folder that cannot be written is found out before the flight, with the
+// system's reason, not after it. Root writes anywhere: the check runs in a
+// child as "nobody".
+TEST_F(Mode, RefusesARecordFolderThatCannotBeWrittenWithTheReason) {
+    fs::create_directory(out.file("locked"));
+    ASSERT_EQ(chmod(out.path.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(out.file("locked").c_str(), 0555), 0);
+    const std::string folder = out.file("locked/flight");
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_ends[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(5);
+        }
+        FreeFlightSettings settings;
+        settings.record_dir = folder.c_str();
+        std::string message;
+        const std::string result = (freeflight_configure(settings, message) ? "1" : "0") + message;
+        _exit(write(pipe_ends[1], result.data(), result.size()) ==
+                      static_cast<ssize_t>(result.size())
+                  ? 0
+                  : 3);
+    }
+    close(pipe_ends[1]);
+    std::string result;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
+        result.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(result, "0cannot create \"" + folder + "\": Permission denied");
+    EXPECT_TRUE(fs::is_empty(out.file("locked")));
+    chmod(out.file("locked").c_str(), 0755);
 }
 
 TEST_F(Mode, WithoutARecordFolderTheEndWritesNothing) {

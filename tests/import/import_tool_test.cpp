@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <png.h>
 #include <sstream>
@@ -25,6 +26,7 @@ using importtest::contains;
 using importtest::folder_names;
 using importtest::PngPicture;
 using importtest::run_tool;
+using testsupport::read_text;
 using testsupport::TempDir;
 
 // A photograph-like texture: soft regions of colour with grain.
@@ -236,23 +238,29 @@ TEST(ImportTool, AnExistingFolderIsRefusedUnlessForcedAndSeamsAreWarnedAbout) {
     const std::string keys((std::istreambuf_iterator<char>(old_keys)),
                            std::istreambuf_iterator<char>());
 
-    run = run_tool(args, dir.path);
-    EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err,
-              "korvent-tool import: scene already exists (give --force to write into it)\n");
-
+    // A folder holding a file it did not write is refused, forced or not.
     std::vector<std::string> forced = args;
     forced.insert(forced.end(), {"--force", "--tile", "--seed", "9"});
+    for (const std::vector<std::string>& refused : {args, forced}) {
+        run = run_tool(refused, dir.path);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, "korvent-tool import: will not replace \"scene\": it holds "
+                           "\"notes.txt\", which this program did not write\n");
+        EXPECT_EQ(read_text(dir.file("scene/keys2.txt")), keys);
+        EXPECT_EQ(read_text(dir.file("scene/notes.txt")), "keep");
+    }
+
+    // Its own scene: refused without --force, replaced whole with it.
+    std::filesystem::remove(dir.file("scene/notes.txt"));
+    run = run_tool(args, dir.path);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "korvent-tool import: the folder \"scene\" exists; --force replaces it\n");
     run = run_tool(forced, dir.path);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_FALSE(contains(run.out, "warning")) << run.out;
     EXPECT_EQ(folder_names(dir.file("scene")),
-              (std::vector<std::string>{"colormap.bmp", "heightmap.bmp", "keys2.txt", "notes.txt",
-                                        "sky.BMP"}));
-    std::ifstream new_keys(dir.file("scene/keys2.txt"));
-    const std::string rewritten((std::istreambuf_iterator<char>(new_keys)),
-                                std::istreambuf_iterator<char>());
-    EXPECT_NE(rewritten, keys);
+              (std::vector<std::string>{"colormap.bmp", "heightmap.bmp", "keys2.txt", "sky.BMP"}));
+    EXPECT_NE(read_text(dir.file("scene/keys2.txt")), keys);
 }
 
 TEST(ImportTool, CommandLineMistakesAreUsageErrors) {

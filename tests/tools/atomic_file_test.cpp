@@ -1,5 +1,7 @@
 // Atomic files and folders: complete or absent, with the system's reason, under
-// a file size limit, a full device and a folder the writer may not write to.
+// a file size limit, a full device and a folder the writer may not write to;
+// a folder replaced only when it holds its own files, and whole; every
+// temporary gone after SIGINT or SIGTERM.
 #include "scene/atomic_file.h"
 
 #include "tests/support/folder.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -219,10 +222,14 @@ TEST_F(AtomicFileTest, AFolderWithoutWritePermissionGivesPermissionDenied) {
 
 namespace {
 
-// Writes the four files of a scene, the sky being big.
+const std::vector<std::string> scene_names = {"colormap.bmp", "heightmap.bmp", "keys2.txt",
+                                              "sky.BMP"};
+
+// Writes the four files of a scene, the sky being big, with the scene's names
+// replaceable.
 bool write_scene(const std::string& target, std::string& reason) {
     AtomicFolder folder;
-    return atomic_folder_begin(folder, target, reason) &&
+    return atomic_folder_begin(folder, target, scene_names, reason) &&
            atomic_folder_write(folder, "colormap.bmp", "colour", 6, reason) &&
            atomic_folder_write(folder, "heightmap.bmp", "height", 6, reason) &&
            atomic_folder_write(folder, "sky.BMP", big.data(), big.size(), reason) &&
@@ -230,12 +237,17 @@ bool write_scene(const std::string& target, std::string& reason) {
            atomic_folder_commit(folder, reason);
 }
 
-const std::vector<std::string> scene_names = {"colormap.bmp", "heightmap.bmp", "keys2.txt",
-                                              "sky.BMP"};
+void make_old_scene(const std::string& folder, const std::vector<std::string>& names) {
+    fs::create_directory(folder);
+    for (const std::string& name : names) {
+        write_plain(folder + "/" + name, "old");
+    }
+}
 
 } // namespace
 
-TEST_F(AtomicFileTest, ANewFolderAppearsWholeWithItsParents) {
+TEST_F(AtomicFileTest, ANewFolderAppearsWholeInAFolderThatExists) {
+    fs::create_directory(dir + "/scenes");
     const std::string target = dir + "/scenes/mine/";
     std::string reason;
     ASSERT_TRUE(write_scene(target, reason)) << reason;
@@ -254,43 +266,102 @@ TEST_F(AtomicFileTest, ANewFolderThatFailsHalfwayIsNotThere) {
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
-TEST_F(AtomicFileTest, AnExistingFolderKeepsItsOldFilesUntilTheNewSetIsComplete) {
-    fs::create_directory(dir + "/mine");
-    for (const std::string& name : scene_names) {
-        write_plain(dir + "/mine/" + name, "old");
-    }
-    write_plain(dir + "/mine/notes.txt", "mine");
+TEST_F(AtomicFileTest, AnOldSceneStaysWholeUntilTheNewOneReplacesItWhole) {
     const std::string target = dir + "/mine";
-    const ChildResult failed =
-        in_child([&](std::string& reason) { return write_scene(target, reason); },
-                 [] { limit_file_size(1000); });
+    // An old scene whose maps had other names, and a temporary of a run that
+    // was cut off: all of it the writer's own.
+    const std::vector<std::string> old_names = {".korvent-1-2-sky.BMP", "keys2.txt", "old.bmp",
+                                                "sky.BMP"};
+    make_old_scene(target, old_names);
+    std::vector<std::string> replaceable = scene_names;
+    replaceable.push_back("old.bmp");
+    const auto write = [&](std::string& reason) {
+        AtomicFolder folder;
+        return atomic_folder_begin(folder, target, replaceable, reason) &&
+               atomic_folder_write(folder, "keys2.txt", "keys", 4, reason) &&
+               atomic_folder_write(folder, "sky.BMP", big.data(), big.size(), reason) &&
+               atomic_folder_commit(folder, reason);
+    };
+    const ChildResult failed = in_child(write, [] { limit_file_size(1000); });
     EXPECT_FALSE(failed.wrote);
     EXPECT_EQ(failed.reason, "cannot write \"" + target + "/sky.BMP\": File too large");
-    std::vector<std::string> all = scene_names;
-    all.push_back("notes.txt");
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(folder_names(target), all);
-    for (const std::string& name : scene_names) {
-        EXPECT_EQ(read_all(target + "/" + name), "old") << name;
-    }
+    EXPECT_EQ(folder_names(target), old_names);
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"mine"});
 
     std::string reason;
-    ASSERT_TRUE(write_scene(target, reason)) << reason;
-    EXPECT_EQ(folder_names(target), all);
+    ASSERT_TRUE(write(reason)) << reason;
+    EXPECT_EQ(folder_names(target), (std::vector<std::string>{"keys2.txt", "sky.BMP"}));
     EXPECT_EQ(read_all(target + "/keys2.txt"), "keys");
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"mine"});
+}
+
+TEST_F(AtomicFileTest, AFolderHoldingAnythingElseIsRefusedAndLeftAsItWas) {
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        std::string holds;
+    };
+    const Case cases[] = {
+        {{"keys2.txt", "notes.txt"},
+         {},
+         "it holds \"notes.txt\", which this program did not write"},
+        {{"keys2.txt", "notes.txt", "sky.BMP"},
+         {"photos"},
+         "it holds \"notes.txt\" and 1 more that this program did not write"},
+        {{"keys2.txt"}, {"sky.BMP"}, "it holds \"sky.BMP\", which this program did not write"},
+        {{"Keys2.txt"}, {}, "it holds \"Keys2.txt\", which this program did not write"},
+    };
+    for (const Case& c : cases) {
+        const std::string target = dir + "/mine";
+        make_old_scene(target, c.files);
+        for (const std::string& folder : c.folders) {
+            fs::create_directory(target + "/" + folder);
+        }
+        const std::vector<std::string> before = folder_names(target);
+        std::string reason;
+        EXPECT_FALSE(write_scene(target, reason));
+        EXPECT_EQ(reason, "will not replace \"" + target + "\": " + c.holds);
+        EXPECT_EQ(folder_names(target), before);
+        for (const std::string& name : c.files) {
+            EXPECT_EQ(read_all(target + "/" + name), "old") << name;
+        }
+        EXPECT_EQ(folder_names(dir), std::vector<std::string>{"mine"});
+        fs::remove_all(target);
+    }
+}
+
+// A file put into the folder between the start and the end stops the
+// replacement there too.
+TEST_F(AtomicFileTest, AFileThatAppearsDuringTheWriteIsNotLost) {
+    const std::string target = dir + "/mine";
+    make_old_scene(target, {"keys2.txt"});
+    AtomicFolder folder;
+    std::string reason;
+    ASSERT_TRUE(atomic_folder_begin(folder, target, scene_names, reason)) << reason;
+    ASSERT_TRUE(atomic_folder_write(folder, "keys2.txt", "new", 3, reason)) << reason;
+    write_plain(target + "/notes.txt", "mine");
+    EXPECT_FALSE(atomic_folder_commit(folder, reason));
+    EXPECT_EQ(reason, "will not replace \"" + target +
+                          "\": it holds \"notes.txt\", which this program did not write");
+    EXPECT_EQ(read_all(target + "/keys2.txt"), "old");
     EXPECT_EQ(read_all(target + "/notes.txt"), "mine");
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"mine"});
 }
 
 TEST_F(AtomicFileTest, FolderFailuresBeforeAnyFile) {
     write_plain(dir + "/plain", "x");
+    fs::create_directory(dir + "/real");
+    fs::create_symlink(dir + "/real", dir + "/link");
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
     struct Case {
         std::string target;
         std::string reason;
     };
     const Case cases[] = {
-        {dir + "/plain", "cannot write \"" + dir + "/plain\": Not a directory"},
+        {dir + "/plain", "\"" + dir + "/plain\" exists and is not a folder; it is not replaced"},
+        {dir + "/link", "\"" + dir + "/link\" exists and is not a folder; it is not replaced"},
         {dir + "/new", "cannot create \"" + dir + "/new\": Permission denied"},
+        {dir + "/no/new", "the folder \"" + dir + "/no\" does not exist"},
     };
     for (const Case& c : cases) {
         const ChildResult result =
@@ -298,24 +369,65 @@ TEST_F(AtomicFileTest, FolderFailuresBeforeAnyFile) {
                      become_unprivileged);
         EXPECT_FALSE(result.wrote) << c.target;
         EXPECT_EQ(result.reason, c.reason);
-        EXPECT_EQ(folder_names(dir), std::vector<std::string>{"plain"});
+        EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"link", "plain", "real"}));
     }
+    // The probe says the same before any work, and leaves nothing.
+    const ChildResult probed =
+        in_child([&](std::string& reason) { return atomic_folder_probe(dir + "/new", reason); },
+                 become_unprivileged);
+    EXPECT_FALSE(probed.wrote);
+    EXPECT_EQ(probed.reason, "cannot create \"" + dir + "/new\": Permission denied");
+    std::string reason;
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    EXPECT_TRUE(atomic_folder_probe(dir + "/new", reason)) << reason;
+    EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"link", "plain", "real"}));
 }
 
-TEST_F(AtomicFileTest, AWriterOfItsOwnWritesToTheRegisteredPath) {
-    fs::create_directory(dir + "/existing");
-    for (const std::string& target : {dir + "/existing", dir + "/fresh"}) {
-        AtomicFolder folder;
+// ---- Interrupted ---------------------------------------------------------------
+
+namespace {
+
+// In a child: a file and a folder half-written, then the signal. What the
+// parent sees of the child's end.
+int interrupted_write(const std::string& dir, int signal_number, bool ignored_before) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (ignored_before) {
+            std::signal(signal_number, SIG_IGN);
+        }
         std::string reason;
-        ASSERT_TRUE(atomic_folder_begin(folder, target, reason)) << reason;
-        const std::string path = atomic_folder_path(folder, "video.mp4");
-        EXPECT_EQ(fs::path(path).extension(), ".mp4");
-        write_plain(path, "frames");
-        EXPECT_FALSE(fs::exists(target + "/video.mp4")) << target;
-        ASSERT_TRUE(atomic_folder_commit(folder, reason)) << reason;
-        EXPECT_EQ(folder_names(target), std::vector<std::string>{"video.mp4"});
-        EXPECT_EQ(read_all(target + "/video.mp4"), "frames");
+        AtomicFile file;
+        AtomicFolder folder;
+        if (!atomic_write_file(dir + "/done.png", "done", 4, reason) ||
+            !atomic_file_open(file, dir + "/clip.mp4", reason) ||
+            !atomic_file_write(file, "abc", 3, reason) ||
+            !atomic_folder_begin(folder, dir + "/scene", scene_names, reason) ||
+            !atomic_folder_write(folder, "keys2.txt", "keys", 4, reason)) {
+            _exit(3);
+        }
+        raise(signal_number);
+        _exit(0);
     }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+} // namespace
+
+TEST_F(AtomicFileTest, AnEndingSignalRemovesEveryTemporaryAndEndsAsTheSignalWould) {
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        const int status = interrupted_write(dir, signal_number, false);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+        // A file complete under its own name stays; nothing else is there.
+        EXPECT_EQ(folder_names(dir), std::vector<std::string>{"done.png"});
+        fs::remove(dir + "/done.png");
+    }
+    // A program started with the signal ignored (nohup) goes on.
+    const int status = interrupted_write(dir, SIGINT, true);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Several threads writing frames into one folder at once (the parallel

@@ -321,7 +321,7 @@ TEST_F(Tool, HelpListsEveryCommandWithItsUsage) {
          {"render [--scene DIR] [--format png|raw] [--out PATTERN] [--jobs N] [--quiet] TIME...",
           "camera [--scene DIR] TIME...", "check [--scene DIR]",
           "bench [--scene DIR] [--seconds S] [--json]",
-          "gen [--seed N] [--out DIR] [--duration SECONDS]",
+          "gen [--seed N] [--out DIR] [--duration SECONDS] [--force]",
           "video [--scene DIR] --out FILE [--fps N] [--scale N] [--from MS] [--to MS] "
           "[--codec h264|vp9] [--crf N] [--jobs N] [--quiet]"}) {
         EXPECT_TRUE(contains(listed, std::string("\n  ") + usage + "\n")) << usage << " in\n"

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -677,6 +678,106 @@ TEST_F(WineTool, ImportWritesTheLinuxToolsScene) {
         EXPECT_FALSE(want.empty()) << name;
         EXPECT_EQ(read_bytes(work / "wine" / name), want) << name;
     }
+}
+
+// The Windows writer by the same rule: a folder of the user's is refused,
+// forced or not, and left as it was; a scene folder of its own is replaced
+// whole (moved aside and the new one moved in, Windows having no exchange
+// of two folders) with the Linux tool's bytes.
+TEST_F(WineTool, GenReplacesOnlyAFolderOfItsOwnAndThatWhole) {
+    const fs::path work = scenes->scratch.path / "replace";
+    const fs::path users = work / "users";
+    fs::create_directories(users / "photos");
+    std::ofstream(users / "notes.txt") << "mine";
+    const std::vector<std::string> gen = {
+        "wine", setting("KORVENT_TOOL_EXE"), "gen", "--seed", "7", "--duration", "10", "--out"};
+    for (const bool force : {false, true}) {
+        std::vector<std::string> args = gen;
+        args.push_back(windows_path(users));
+        if (force) {
+            args.push_back("--force");
+        }
+        const Ran refused = run(args, work / "refused.out");
+        EXPECT_EQ(refused.code, 1) << refused.output;
+        EXPECT_NE(refused.output.find("will not replace"), std::string::npos) << refused.output;
+        EXPECT_EQ(read_bytes(users / "notes.txt"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+        EXPECT_TRUE(fs::is_empty(users / "photos"));
+        std::size_t held = 0;
+        for (const auto& entry : fs::directory_iterator(users)) {
+            held += entry.path().filename() == "notes.txt" || entry.path().filename() == "photos";
+        }
+        EXPECT_EQ(held, 2u);
+    }
+
+    const fs::path linux_scene = work / "linux";
+    const Ran expected = run({setting("KORVENT_LINUX_TOOL"), "gen", "--seed", "7", "--duration",
+                              "10", "--out", linux_scene.string()},
+                             work / "linux.out");
+    ASSERT_EQ(expected.code, 0) << expected.output;
+    const fs::path mine = work / "mine";
+    fs::create_directories(mine);
+    std::ofstream(mine / "keys2.txt") << "old-colour.bmp old-height.bmp 2 500\n";
+    std::ofstream(mine / "old-colour.bmp") << "old";
+    std::vector<std::string> args = gen;
+    args.push_back(windows_path(mine));
+    args.push_back("--force");
+    const Ran replaced = run(args, work / "replaced.out");
+    ASSERT_EQ(replaced.code, 0) << replaced.output;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(mine)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"colormap.bmp", "heightmap.bmp", "keys2.txt", "sky.BMP"}));
+    for (const std::string& name : names) {
+        EXPECT_EQ(read_bytes(mine / name), read_bytes(linux_scene / name)) << name;
+    }
+    std::size_t beside = 0;
+    for (const auto& entry : fs::directory_iterator(work)) {
+        beside += entry.path().filename().string().rfind(".korvent-", 0) == 0;
+    }
+    EXPECT_EQ(beside, 0u);
+}
+
+// Ctrl+C (Wine hands a SIGINT to the program as the console's Ctrl+C event)
+// in the middle of a long render: the frames finished stay, complete; no
+// temporary is left; the exit code is 130.
+TEST_F(WineTool, CtrlCDuringARenderLeavesNoTemporaryAndEndsWith130) {
+    const fs::path work = scenes->scratch.path / "ctrl-c";
+    fs::create_directories(work);
+    e2e::Launch l;
+    l.argv = {"wine",
+              setting("KORVENT_TOOL_EXE"),
+              "render",
+              "--scene",
+              windows_path(setting("KORVENT_SCENE_DIR")),
+              "--quiet",
+              "--out",
+              windows_path(work) + "\\fr-%06d.png",
+              "0:900000:10"};
+    l.outputFile = (scenes->scratch.path / "ctrl-c.out").string();
+    const pid_t child = e2e::start(l);
+    ASSERT_GT(child, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(work / "fr-000001.png") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(work / "fr-000001.png")) << e2e::read_file(l.outputFile);
+    kill(child, SIGINT);
+    const std::optional<int> code = e2e::wait_exit(child, 30000);
+    e2e::stop(child);
+    ASSERT_TRUE(code.has_value()) << "it did not end";
+    EXPECT_EQ(*code, 130);
+    std::size_t frames = 0;
+    for (const auto& entry : fs::directory_iterator(work)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name[0], '.') << "left " << name;
+        EXPECT_EQ(frame_png_pixels(entry.path().string()).size(), std::size_t{320 * 240 * 3})
+            << name;
+        ++frames;
+    }
+    EXPECT_LT(frames, 90001u);
 }
 
 } // namespace
