@@ -2,6 +2,7 @@
 #include "voxel/demo_options.h"
 
 #include "demosys/demosys.h"
+#include "scene/names.h"
 #include "voxel/flightrecord.h"
 
 #include <filesystem>
@@ -198,7 +199,7 @@ std::string demo_scene_hint() {
     for (const std::filesystem::path& folder :
          {beside, std::filesystem::path(KORVENT_INSTALLED_SCENE_DIR),
           std::filesystem::path(KORVENT_SOURCE_SCENE_DIR)}) {
-        if (!folder.empty() && std::filesystem::is_regular_file(folder / "keys2.txt", error)) {
+        if (!folder.empty() && std::filesystem::is_regular_file(folder / scene_file_name, error)) {
             return hint + "; to fly the bundled scene: korvent --scene " + folder.string();
         }
     }
