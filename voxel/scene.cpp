@@ -5,6 +5,7 @@
 
 #include "demosys/demosys.h"
 
+#include "voxel/detail.h"
 #include "voxel/scenecheck.h"
 #include "voxel/scenefile.h"
 
@@ -93,6 +94,8 @@ std::int32_t scene_load(const char* scenefile, SceneError& error) {
     colormap8 = colormapbmp.pixels;
     heightmap = heightmapbmp.pixels;
     makefogtable();
+    // While the sky's palette is still COLORREF: the detail frame's 8 bits.
+    detail_tables_build();
     bmp_make16bitpalette(skymapbmp);
     return 1;
 }
