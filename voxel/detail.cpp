@@ -1,13 +1,13 @@
 // The detail renderer: castray's ray march with the frame's size, the step
 // and the sampling as parameters.
 //
-// Altitudes are kept in 1/4096 of the camera's units, in 64-bit values that
-// wrap modulo 2^44 and are compared as signed 44-bit values. That is the
-// exact frame's 32-bit wrapping arithmetic scaled by 4096, so with the exact
-// frame's parameters every comparison comes out as castray's, however
-// extreme the camera; the finer unit carries the line of sight's rise per
-// detail row (1536 * 240 / height per cell) and per eighth of a cell, the
-// finest step, with an error below 3e-6 of a row per row.
+// Altitudes are kept in 2^-32 of the camera's units, in 64-bit values that
+// wrap modulo 2^64 and are compared as signed. That is the exact frame's
+// 32-bit wrapping arithmetic scaled by 2^32, so with the exact frame's
+// parameters every comparison comes out as castray's, however extreme the
+// camera; the finer unit carries the line of sight's rise per detail row
+// (1536 * 240 / height per cell) and per eighth of a cell, the finest step,
+// without a visible error.
 #include "voxel/detail.h"
 
 #include "demosys/demosys.h"
@@ -16,12 +16,16 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::uint32_t detail_texels[256 * 256];
+std::uint32_t detail_height_quads[256 * 256];
 std::uint32_t detail_sky_palette[256];
 
-static constexpr int altitude_bits = 12; // the finer altitude unit, 1/4096
-static constexpr int wrap_bits = 32 + altitude_bits;
-static constexpr int eighth_bits = 3; // steps are counted in eighths of a cell
+static constexpr int altitude_bits = 32; // the finer altitude unit, 2^-32
+static constexpr int eighth_bits = 3;    // steps are counted in eighths of a cell
 static constexpr std::uint32_t white = 0x00FFFFFFu;
 static constexpr std::int64_t rise_per_row_exact = 1536; // per exact row per cell
 
@@ -33,8 +37,19 @@ static std::uint32_t rgb_of_colorref(std::uint32_t entry) {
 void detail_tables_build() {
     const auto* palette = static_cast<const std::uint32_t*>(colormapbmp.palette);
     for (std::int32_t cell = 0; cell < map_cell_count; ++cell) {
-        detail_texels[cell] = static_cast<std::uint32_t>(heightmap[cell]) << 24 |
-                              rgb_of_colorref(palette[colormap8[cell]]);
+        detail_texels[cell] = rgb_of_colorref(palette[colormap8[cell]]);
+    }
+    for (std::int32_t y = 0; y < map_side; ++y) {
+        const std::int32_t below = ((y + 1) & 255) * map_side;
+        for (std::int32_t x = 0; x < map_side; ++x) {
+            const std::int32_t right = (x + 1) & 255;
+            const std::uint32_t quad = heightmap[y * map_side + x] |
+                                       static_cast<std::uint32_t>(heightmap[y * map_side + right])
+                                           << 8 |
+                                       static_cast<std::uint32_t>(heightmap[below + x]) << 16 |
+                                       static_cast<std::uint32_t>(heightmap[below + right]) << 24;
+            detail_height_quads[y * map_side + x] = quad;
+        }
     }
     const auto* sky = static_cast<const std::uint32_t*>(skymapbmp.palette);
     for (std::int32_t k = 0; k < 256; ++k) {
@@ -114,10 +129,13 @@ bool detail_view_set(DetailView& view, std::int32_t width, std::int32_t height, 
     // rows below the horizon row's: -239 rows at 240 rows.
     view.bottom_slope = nearest_div(rise_per_row_exact * fine * (h - (2 * h - 1) * 240), 2 * h);
     if (smooth) {
-        view.spans[0] = DetailSpan{128, 1}; // a quarter cell to 32 cells
-        view.spans[1] = DetailSpan{64, 2};  // half a cell to 64
-        view.spans[2] = DetailSpan{64, 3};  // a cell to 128
-        view.spans[3] = DetailSpan{64, 4};  // two cells to 256
+        // 240 steps, fewer than castray's 256: the near ground, many rows
+        // a cell, gets the short steps, the far ground, less than a row a
+        // cell, the long ones.
+        view.spans[0] = DetailSpan{64, 1}; // a quarter cell to 16 cells
+        view.spans[1] = DetailSpan{32, 2}; // half a cell to 32
+        view.spans[2] = DetailSpan{64, 3}; // a cell to 96
+        view.spans[3] = DetailSpan{80, 4}; // two cells to 256
         view.span_count = 4;
     } else {
         view.spans[0] = DetailSpan{256, eighth_bits}; // castray's 256 steps of one cell
@@ -129,7 +147,7 @@ bool detail_view_set(DetailView& view, std::int32_t width, std::int32_t height, 
 // ---- One column's ray ------------------------------------------------------
 
 static std::int64_t signed_wrapped(std::uint64_t altitude) {
-    return static_cast<std::int64_t>(altitude << (64 - wrap_bits)) >> (64 - wrap_bits);
+    return static_cast<std::int64_t>(altitude);
 }
 
 // The sine table between entries: 8.24, exact at whole units.
@@ -140,6 +158,40 @@ static std::int32_t sine_between(std::uint32_t angle16) {
     const std::int64_t b = sintab[(unit + 1u) & 4095u];
     return static_cast<std::int32_t>(a * 256 + ((b - a) * fraction) / 256);
 }
+
+// The run's colour: the four cells around the sample (cell, its right and
+// lower neighbours, wrapping) weighted by its place among them, then fogged
+// by amount / 256 toward 256. Each channel is rounded down after each of
+// the three blends and the fog, the same with SSE2 as without.
+#if defined(__SSE2__)
+
+static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint32_t fx,
+                                   std::uint32_t fy, std::uint32_t amount) {
+    const std::uint32_t x1 = (x0 + 1u) & 255u;
+    const std::uint32_t y1 = (y0 + 256u) & 0xFF00u;
+    const __m128i texels = _mm_set_epi32(
+        static_cast<int>(detail_texels[y1 | x1]), static_cast<int>(detail_texels[y1 | x0]),
+        static_cast<int>(detail_texels[y0 | x1]), static_cast<int>(detail_texels[y0 | x0]));
+    const __m128i zero = _mm_setzero_si128();
+    const auto word = [](std::uint32_t value) { return static_cast<short>(value); };
+    const __m128i wx = _mm_set_epi16(word(fx), word(fx), word(fx), word(fx), word(256u - fx),
+                                     word(256u - fx), word(256u - fx), word(256u - fx));
+    const __m128i upper = _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), wx);
+    const __m128i lower = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), wx);
+    // Words 0-3 the upper row's blend, 4-7 the lower row's.
+    __m128i rows =
+        _mm_add_epi16(_mm_unpacklo_epi64(upper, lower), _mm_unpackhi_epi64(upper, lower));
+    rows = _mm_srli_epi16(rows, 8);
+    const __m128i wy = _mm_set_epi16(word(fy), word(fy), word(fy), word(fy), word(256u - fy),
+                                     word(256u - fy), word(256u - fy), word(256u - fy));
+    rows = _mm_mullo_epi16(rows, wy);
+    __m128i c = _mm_srli_epi16(_mm_add_epi16(rows, _mm_unpackhi_epi64(rows, rows)), 8);
+    c = _mm_mullo_epi16(c, _mm_set1_epi16(word(256u - amount)));
+    c = _mm_srli_epi16(_mm_add_epi16(c, _mm_set1_epi16(word(amount << 8))), 8);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))) & 0x00FFFFFFu;
+}
+
+#else
 
 // Three channels in 16-bit fields: 0x00RR00GG00BB.
 static std::uint64_t spread(std::uint32_t texel) {
@@ -153,18 +205,22 @@ static std::uint64_t blend(std::uint64_t a, std::uint64_t b, std::uint32_t w) {
     return ((a * (256u - w) + b * w) >> 8) & field_mask;
 }
 
-// The run's colour: the four cells around the sample weighted by its place
-// among them, then fogged by amount / 256 toward 256.
-static std::uint32_t sample_colour(const std::uint32_t (&t)[4], std::uint32_t fx, std::uint32_t fy,
-                                   std::uint32_t amount) {
-    const std::uint64_t top = blend(spread(t[0]), spread(t[1]), fx);
-    const std::uint64_t bottom = blend(spread(t[2]), spread(t[3]), fx);
+static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint32_t fx,
+                                   std::uint32_t fy, std::uint32_t amount) {
+    const std::uint32_t x1 = (x0 + 1u) & 255u;
+    const std::uint32_t y1 = (y0 + 256u) & 0xFF00u;
+    const std::uint64_t top =
+        blend(spread(detail_texels[y0 | x0]), spread(detail_texels[y0 | x1]), fx);
+    const std::uint64_t bottom =
+        blend(spread(detail_texels[y1 | x0]), spread(detail_texels[y1 | x1]), fx);
     const std::uint64_t c = blend(top, bottom, fy);
     const std::uint64_t fogged =
         ((c * (256u - amount) + (std::uint64_t{amount} << 8) * 0x000100010001u) >> 8) & field_mask;
     return static_cast<std::uint32_t>((fogged >> 16 & 0xFF0000u) | (fogged >> 8 & 0xFF00u) |
                                       (fogged & 0xFFu));
 }
+
+#endif
 
 // Marches the ray of column c and writes its terrain run into lane (rows
 // `lanes` apart), bottom up. Returns the run's top row, height when empty.
@@ -182,9 +238,11 @@ static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t*
     std::uint32_t ry = (static_cast<std::uint32_t>(ypos) << 8) - centre;
     std::uint64_t z = static_cast<std::uint64_t>(static_cast<std::int64_t>(zpos)) << altitude_bits;
     const std::uint64_t rise = static_cast<std::uint64_t>(view.rise_per_row);
-    std::uint64_t slope = static_cast<std::uint64_t>(
-        static_cast<std::int64_t>(neigung) * (rise_per_row_exact << (altitude_bits - eighth_bits)) +
-        view.bottom_slope);
+    // Wrapping: a far-off horizon row overflows as castray's slope does.
+    std::uint64_t slope =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(neigung)) *
+            static_cast<std::uint64_t>(rise_per_row_exact << (altitude_bits - eighth_bits)) +
+        static_cast<std::uint64_t>(view.bottom_slope);
     std::uint64_t d = 0; // the line of sight's rise per row at this distance
     std::int32_t eighths = 0;
     std::int32_t y = view.height - 1;
@@ -205,29 +263,32 @@ static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t*
             eighths += 1 << shift;
             const std::uint32_t x0 = rx >> 24;
             const std::uint32_t y0 = (ry >> 24) << 8;
-            const std::uint32_t x1 = (x0 + 1u) & 255u;
-            const std::uint32_t y1 = (y0 + 256u) & 0xFF00u;
             const std::uint32_t fx = (rx >> 16) & fraction_mask;
             const std::uint32_t fy = (ry >> 16) & fraction_mask;
-            const std::uint32_t t[4] = {detail_texels[y0 | x0], detail_texels[y0 | x1],
-                                        detail_texels[y1 | x0], detail_texels[y1 | x1]};
-            const std::uint32_t upper = (t[0] >> 24) * (256u - fx) + (t[1] >> 24) * fx;
-            const std::uint32_t lower = (t[2] >> 24) * (256u - fx) + (t[3] >> 24) * fx;
-            // 16 fraction bits of height; a height step is 2.0, 2^(17 + 12).
-            const std::int64_t h = static_cast<std::int64_t>(upper * (256u - fy) + lower * fy)
-                                   << (1 + altitude_bits);
+            // The cell's and its right neighbour's heights weighted in one
+            // product, in the upper row (low half) and the lower row.
+            const std::uint32_t quad = detail_height_quads[y0 | x0];
+            const std::uint32_t rows =
+                (quad & 0x00FF00FFu) * (256u - fx) + ((quad >> 8) & 0x00FF00FFu) * fx;
+            // 16 fraction bits of height; a height step is 2.0, 2^(17 + 32).
+            const std::int64_t h =
+                static_cast<std::int64_t>((rows & 0xFFFFu) * (256u - fy) + (rows >> 16) * fy)
+                << (1 + altitude_bits);
             if (h > signed_wrapped(z)) {
                 const std::uint32_t colour =
-                    sample_colour(t, fx, fy, static_cast<std::uint32_t>(view.fog[eighths]));
+                    sample_colour(x0, y0, fx, fy, static_cast<std::uint32_t>(view.fog[eighths]));
+                const std::int32_t run_start = y;
+                std::uint32_t* out = lane + y * lanes;
                 do {
-                    lane[y * lanes] = colour;
-                    slope += rise;
+                    *out = colour;
                     z += d;
                     if (y == 0) {
                         return 0; // the column's top pixel is written
                     }
                     --y;
+                    out -= lanes;
                 } while (signed_wrapped(z) < h);
+                slope += rise * static_cast<std::uint64_t>(run_start - y);
             }
         }
     }
@@ -293,6 +354,24 @@ static void backdrop_pixels(const DetailView& view, const Backdrop& b, std::int3
     }
 }
 
+// A whole row of a group, 64 bytes, from the tile into the frame. The frame
+// is written once and not read again while it is drawn, so where the row is
+// aligned it bypasses the cache: that spares reading each line before it is
+// written, which costs as much as the rays at large sizes.
+static void copy_row(std::uint32_t* out, const std::uint32_t* tile, std::int32_t n) {
+#if defined(__SSE2__)
+    if (n == detail_group_columns && (reinterpret_cast<std::uintptr_t>(out) & 15u) == 0) {
+        const auto* from = reinterpret_cast<const __m128i*>(tile);
+        auto* to = reinterpret_cast<__m128i*>(out);
+        for (int i = 0; i < detail_group_columns / 4; ++i) {
+            _mm_stream_si128(to + i, _mm_load_si128(from + i));
+        }
+        return;
+    }
+#endif
+    std::memcpy(out, tile, static_cast<std::size_t>(n) * sizeof *out);
+}
+
 static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t* pixels,
                        std::int32_t c, std::int32_t n, DetailScratch& scratch) {
     std::int32_t tops[detail_group_columns];
@@ -307,7 +386,7 @@ static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t*
             pixels + static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
         const std::uint32_t* tile = scratch.rows + r * detail_group_columns;
         if (r >= highest) {
-            std::memcpy(out, tile, static_cast<std::size_t>(n) * sizeof *out);
+            copy_row(out, tile, n);
         } else {
             backdrop_pixels(view, b, r, c, n, tops, out, tile);
         }
@@ -321,6 +400,9 @@ void detail_draw_columns(const DetailView& view, std::uint32_t* pixels, std::int
         const std::int32_t n = end - c < detail_group_columns ? end - c : detail_group_columns;
         draw_group(view, b, pixels, c, n, scratch);
     }
+#if defined(__SSE2__)
+    _mm_sfence(); // the bypassing stores before whatever hands the frame on
+#endif
 }
 
 void detail_draw_frame(const DetailView& view, std::uint32_t* pixels, DetailScratch& scratch) {

@@ -32,15 +32,18 @@ inline constexpr std::int32_t detail_max_width = 3840;
 inline constexpr std::int32_t detail_max_height = 2160;
 
 // Columns drawn together: a band starts at a multiple of this.
-inline constexpr std::int32_t detail_group_columns = 8;
+inline constexpr std::int32_t detail_group_columns = 16;
 
 // The scene as the detail renderer reads it: each map cell's colour (the
-// colour map's palette, 8 bits a channel) with its height in the top byte,
-// and the sky's palette at 8 bits a channel. detail_tables_build fills them
-// from colormap8, heightmap, colormapbmp's palette and skymapbmp's palette,
-// which must still be in its COLORREF form: scene_load calls it just before
-// it turns the sky's palette into RGB565.
+// colour map's palette, 8 bits a channel, 0x00RRGGBB), each cell's height
+// with those of its right, lower and lower right neighbours (wrapping) in
+// bytes 0 to 3, and the sky's palette at 8 bits a channel.
+// detail_tables_build fills them from colormap8, heightmap, colormapbmp's
+// palette and skymapbmp's palette, which must still be in its COLORREF
+// form: scene_load calls it just before it turns the sky's palette into
+// RGB565.
 extern std::uint32_t detail_texels[256 * 256];
+extern std::uint32_t detail_height_quads[256 * 256];
 extern std::uint32_t detail_sky_palette[256];
 void detail_tables_build();
 
@@ -66,7 +69,7 @@ struct DetailView {
     std::int32_t fog[2049];
     // The line of sight's rise per detail row per eighth of a cell, and the
     // bottom row's slope apart from the horizon, both in altitude units of
-    // 1/4096 of the camera's (see detail.cpp).
+    // 2^-32 of the camera's (see detail.cpp).
     std::int64_t rise_per_row;
     std::int64_t bottom_slope;
     DetailSpan spans[4];
@@ -81,7 +84,7 @@ bool detail_view_set(DetailView& view, std::int32_t width, std::int32_t height, 
 
 // A ray's column, written bottom up, for the group's rows.
 struct DetailScratch {
-    std::uint32_t rows[detail_max_height * detail_group_columns];
+    alignas(16) std::uint32_t rows[detail_max_height * detail_group_columns];
 };
 
 // Draws columns first .. end - 1 of the frame for the camera state as it

@@ -200,7 +200,7 @@ TEST_F(DetailCameras, BandsDrawTheWholeFrame) {
             std::vector<std::uint32_t> whole(pixels, 0x123456u);
             std::vector<std::uint32_t> banded(pixels, 0x123456u);
             detail_draw_frame(*view, whole.data(), *scratch);
-            const int cuts[] = {0, 8, 16, 96, 104, 312, size[0]};
+            const int cuts[] = {0, 16, 32, 96, 112, 304, size[0]};
             for (int i = 0; i + 1 < 7; ++i) {
                 detail_draw_columns(*view, banded.data(), cuts[i], cuts[i + 1], *scratch);
             }
