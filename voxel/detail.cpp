@@ -326,29 +326,23 @@ static Backdrop backdrop(const DetailView& view) {
     return b;
 }
 
-// Row r of columns c .. c + n - 1 where no terrain covers it: sky, band, or
-// left as it was.
-static void backdrop_pixels(const DetailView& view, const Backdrop& b, std::int32_t r,
-                            std::int32_t c, std::int32_t n, const std::int32_t* tops,
-                            std::uint32_t* out, const std::uint32_t* tile) {
+// Row r of the group's tile where no terrain covers it, above the band's
+// lower edge: sky or band.
+static void backdrop_row(const DetailView& view, const Backdrop& b, std::int32_t r, std::int32_t n,
+                         const std::int32_t* tops, const std::uint32_t* sky_columns,
+                         std::uint32_t* tile) {
     if (r < b.sky_rows) {
         const std::uint8_t* sky =
             skymapbmp.pixels + view.sky_row[b.sky_rows - r] * static_cast<std::int32_t>(sky_width);
         for (std::int32_t l = 0; l < n; ++l) {
-            out[l] =
-                r >= tops[l]
-                    ? tile[l]
-                    : detail_sky_palette
-                          [sky[(b.x0 + static_cast<std::uint32_t>(view.sky_column[c + l])) & 511u]];
-        }
-    } else if (r < b.band_end) {
-        for (std::int32_t l = 0; l < n; ++l) {
-            out[l] = r >= tops[l] ? tile[l] : white;
+            if (r < tops[l]) {
+                tile[l] = detail_sky_palette[sky[sky_columns[l]]];
+            }
         }
     } else {
         for (std::int32_t l = 0; l < n; ++l) {
-            if (r >= tops[l]) {
-                out[l] = tile[l];
+            if (r < tops[l]) {
+                tile[l] = white;
             }
         }
     }
@@ -380,15 +374,27 @@ static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t*
         tops[l] = march(view, c + l, scratch.rows + l, detail_group_columns);
         highest = tops[l] > highest ? tops[l] : highest;
     }
+    std::uint32_t sky_columns[detail_group_columns];
+    for (std::int32_t l = 0; l < n; ++l) {
+        sky_columns[l] = (b.x0 + static_cast<std::uint32_t>(view.sky_column[c + l])) & 511u;
+    }
     const auto width = static_cast<std::size_t>(view.width);
     for (std::int32_t r = 0; r < view.height; ++r) {
         std::uint32_t* out =
             pixels + static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
-        const std::uint32_t* tile = scratch.rows + r * detail_group_columns;
+        std::uint32_t* tile = scratch.rows + r * detail_group_columns;
         if (r >= highest) {
             copy_row(out, tile, n);
+        } else if (r < b.band_end) {
+            backdrop_row(view, b, r, n, tops, sky_columns, tile);
+            copy_row(out, tile, n);
         } else {
-            backdrop_pixels(view, b, r, c, n, tops, out, tile);
+            // Below the band and above a column's terrain: left as it was.
+            for (std::int32_t l = 0; l < n; ++l) {
+                if (r >= tops[l]) {
+                    out[l] = tile[l];
+                }
+            }
         }
     }
 }
