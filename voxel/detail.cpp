@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -163,7 +163,7 @@ static std::int32_t sine_between(std::uint32_t angle16) {
 // lower neighbours, wrapping) weighted by its place among them, then fogged
 // by amount / 256 toward 256. Each channel is rounded down after each of
 // the three blends and the fog, the same with SSE2 as without.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 
 static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint32_t fx,
                                    std::uint32_t fy, std::uint32_t amount) {
@@ -353,7 +353,7 @@ static void backdrop_row(const DetailView& view, const Backdrop& b, std::int32_t
 // aligned it bypasses the cache: that spares reading each line before it is
 // written, which costs as much as the rays at large sizes.
 static void copy_row(std::uint32_t* out, const std::uint32_t* tile, std::int32_t n) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     if (n == detail_group_columns && (reinterpret_cast<std::uintptr_t>(out) & 15u) == 0) {
         const auto* from = reinterpret_cast<const __m128i*>(tile);
         auto* to = reinterpret_cast<__m128i*>(out);
@@ -406,7 +406,7 @@ void detail_draw_columns(const DetailView& view, std::uint32_t* pixels, std::int
         const std::int32_t n = end - c < detail_group_columns ? end - c : detail_group_columns;
         draw_group(view, b, pixels, c, n, scratch);
     }
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     _mm_sfence(); // the bypassing stores before whatever hands the frame on
 #endif
 }
