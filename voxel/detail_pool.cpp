@@ -14,7 +14,7 @@
 
 // Columns a band: a multiple of the group and of 16 pixels, so that two
 // threads never write the same 64-byte cache line of a row.
-static constexpr std::int32_t band_columns = 32;
+static constexpr std::int32_t band_columns = 16;
 
 namespace {
 

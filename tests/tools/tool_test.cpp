@@ -276,7 +276,7 @@ TEST_F(Tool, HelpListsEveryCommandWithItsUsage) {
           "bench [--scene DIR] [--seconds S] [--json] [--size WxH] [--no-smooth] [--jobs N]",
           "gen [--seed N] [--out DIR] [--duration SECONDS]",
           "video [--scene DIR] --out FILE [--fps N] [--scale N] [--from MS] [--to MS] "
-          "[--codec h264|vp9] [--crf N] [--jobs N] [--quiet]"}) {
+          "[--codec h264|vp9] [--crf N] [--size WxH] [--no-smooth] [--jobs N] [--quiet]"}) {
         EXPECT_TRUE(contains(listed, std::string("\n  ") + usage + "\n")) << usage << " in\n"
                                                                           << run.out;
     }
