@@ -123,6 +123,10 @@ TEST_F(DetailPool, ThreadsFrameAllocatesNothing) {
         detail_pool_draw(*view, frame.data());
     }
     EXPECT_EQ(allocations.load() - before, 0);
+    // The count sees what is taken here, so the test above can fail.
+    const long counted_before = allocations.load();
+    const auto probe = std::make_unique<std::vector<int>>(3);
+    EXPECT_GE(allocations.load() - counted_before, 2);
 }
 
 TEST_F(DetailPool, ThreadsStartRefusesNoThreadsOrTooMany) {
