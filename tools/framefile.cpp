@@ -76,7 +76,9 @@ static constexpr int png_zlib_level = 2;
 // The most bytes a frame's PNG can take: every row stored uncompressed, with
 // its filter byte, plus chunk and zlib framing; reserved before encoding so
 // that the write callback never allocates inside libpng.
-static constexpr std::size_t png_most_bytes = frame_pixels * 3 + frame_height + 64 * 1024;
+static std::size_t png_most_bytes(std::size_t width, std::size_t height) {
+    return width * height * 3 + height + 64 * 1024;
+}
 
 struct PngSink {
     std::vector<std::uint8_t>* encoded;
@@ -104,7 +106,8 @@ static void png_warned(png_structp, png_const_charp) {}
 
 // Only plain values live in this frame across setjmp, as libpng's error
 // return requires.
-static bool png_encode_rows(const std::uint8_t* rgb, PngSink& sink) {
+static bool png_encode_rows(const std::uint8_t* rgb, std::int32_t width, std::int32_t height,
+                            PngSink& sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, png_failed, png_warned);
     if (png == nullptr) {
         std::snprintf(sink.message, sizeof sink.message, "no memory for the PNG encoder");
@@ -116,33 +119,74 @@ static bool png_encode_rows(const std::uint8_t* rgb, PngSink& sink) {
         return false;
     }
     png_set_write_fn(png, &sink, png_sink_write, png_sink_flush);
-    png_set_IHDR(png, info, frame_width, frame_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, png_zlib_level);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
-    for (int y = 0; y < frame_height; ++y) {
-        png_write_row(png, rgb + static_cast<std::size_t>(y) * frame_width * 3);
+    for (std::int32_t y = 0; y < height; ++y) {
+        png_write_row(png, rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-bool encode_frame_png(const std::uint16_t* frame, std::vector<std::uint8_t>& rgb,
-                      std::vector<std::uint8_t>& encoded, std::string& reason) {
-    frame_rgb_bytes(frame, rgb);
+static bool encode_rgb_png(const std::vector<std::uint8_t>& rgb, std::int32_t width,
+                           std::int32_t height, std::vector<std::uint8_t>& encoded,
+                           std::string& reason) {
     encoded.clear();
-    encoded.reserve(png_most_bytes);
+    encoded.reserve(
+        png_most_bytes(static_cast<std::size_t>(width), static_cast<std::size_t>(height)));
     PngSink sink{&encoded, ""};
-    if (!png_encode_rows(rgb.data(), sink)) {
+    if (!png_encode_rows(rgb.data(), width, height, sink)) {
         reason = std::string("the PNG encoder failed: ") + sink.message;
         return false;
     }
     return true;
 }
 
+bool encode_frame_png(const std::uint16_t* frame, std::vector<std::uint8_t>& rgb,
+                      std::vector<std::uint8_t>& encoded, std::string& reason) {
+    frame_rgb_bytes(frame, rgb);
+    return encode_rgb_png(rgb, frame_width, frame_height, encoded, reason);
+}
+
 #endif
+
+static void detail_rgb_bytes(const std::uint32_t* frame, std::int32_t width, std::int32_t height,
+                             std::vector<std::uint8_t>& rgb) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    rgb.resize(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgb[3 * i] = static_cast<std::uint8_t>(frame[i] >> 16);
+        rgb[3 * i + 1] = static_cast<std::uint8_t>(frame[i] >> 8);
+        rgb[3 * i + 2] = static_cast<std::uint8_t>(frame[i]);
+    }
+}
+
+void encode_detail_raw(const std::uint32_t* frame, std::int32_t width, std::int32_t height,
+                       std::vector<std::uint8_t>& encoded) {
+    detail_rgb_bytes(frame, width, height, encoded);
+}
+
+bool encode_detail_png(const std::uint32_t* frame, std::int32_t width, std::int32_t height,
+                       std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& encoded,
+                       std::string& reason) {
+    detail_rgb_bytes(frame, width, height, rgb);
+#ifdef KORVENT_PNG_STB
+    encoded.clear();
+    if (stbi_write_png_to_func(append_bytes, &encoded, width, height, 3, rgb.data(), width * 3) ==
+        0) {
+        reason = "the PNG encoder failed";
+        return false;
+    }
+    return true;
+#else
+    return encode_rgb_png(rgb, width, height, encoded, reason);
+#endif
+}
 
 bool write_frame_raw(const std::string& path, const std::uint16_t* frame, std::string& reason) {
     std::vector<std::uint8_t> bytes;

@@ -21,7 +21,9 @@ static const OptionSpec render_options[] = {
      "png (the default): 320 x 240 RGB, each RGB565\n"
      "channel widened to 8 bits by repeating its top bits;\n"
      "raw: 153600 bytes, the RGB565 pixels as 16-bit\n"
-     "little-endian values, rows from the top down"},
+     "little-endian values, rows from the top down; with\n"
+     "--size, W x H x 3 bytes, red, green and blue of 8\n"
+     "bits each, rows from the top down"},
     {"out", "PATTERN",
      "the file name, with at most one %d (such as %04d:\n"
      "optional 0 flag and width) for the frame's index,\n"
@@ -29,6 +31,8 @@ static const OptionSpec render_options[] = {
      "frame-%04d.png (frame-%04d.raw with --format raw).\n"
      "A relative PATTERN is taken from the current\n"
      "directory, not from the scene's."},
+    size_option,
+    no_smooth_option,
     jobs_option,
     quiet_option,
 };
@@ -131,9 +135,20 @@ int tool_render(int argc, char** argv) {
     if (!parse_jobs(options, jobs, reason)) {
         return options_usage_error(render_command, reason);
     }
+    DetailSize size;
+    if (!parse_size(options, size, reason)) {
+        return options_usage_error(render_command, reason);
+    }
     std::string entered;
     if (!load_scene_for_frames(option_value(options, "scene", ""), entered, reason)) {
         return tool_fail(render_command, reason);
+    }
+    if (size.given) {
+        if (!render_detail_frames(times, size, png, pattern, jobs, option_given(options, "quiet"),
+                                  reason)) {
+            return tool_fail(render_command, reason);
+        }
+        return 0;
     }
     RenderJob job{png, &pattern, {}, {}, {}};
     if (!render_frames(times, job, jobs, option_given(options, "quiet"), reason)) {

@@ -41,6 +41,23 @@ extern const OptionSpec quiet_option;
 // with reason when the text is not such a number.
 bool parse_jobs(const OptionResults& options, std::size_t& jobs, std::string& reason);
 
+// ---- Detail frames (size.cpp) ---------------------------------------------------
+
+// --size WxH and --no-smooth, of the commands that can draw detail frames.
+extern const OptionSpec size_option;
+extern const OptionSpec no_smooth_option;
+
+struct DetailSize {
+    bool given; // false: the exact 320 x 240 frame, as without the option
+    std::int32_t width;
+    std::int32_t height;
+    bool smooth;
+};
+
+// The --size and --no-smooth given (--no-smooth only with --size). False
+// with reason when the size is malformed or out of range.
+bool parse_size(const OptionResults& options, DetailSize& size, std::string& reason);
+
 // ---- Arguments (args.cpp) ------------------------------------------------------
 
 // One frame time: the float handed to the renderer and the text to echo.
@@ -81,6 +98,15 @@ struct OutputPattern {
 };
 bool parse_output_pattern(const char* text, OutputPattern& pattern, std::string& reason);
 std::string output_name(const OutputPattern& pattern, std::size_t index);
+
+// ---- Detail frames into files (detail_render.cpp) ----------------------------------
+
+// render --size: the frame of each time drawn at the size by --jobs threads
+// and written as PNG or raw (encode_detail_png, encode_detail_raw), one file
+// per time named by the pattern. False with the reason of the first failure.
+bool render_detail_frames(const std::vector<FrameTime>& times, const DetailSize& size, bool png,
+                          const OutputPattern& pattern, std::size_t jobs, bool quiet,
+                          std::string& reason);
 
 // ---- Scenes (scenedir.cpp) -------------------------------------------------------
 
@@ -125,3 +151,12 @@ void frame_rgb_bytes(const std::uint16_t* frame, std::vector<std::uint8_t>& rgb)
 bool encode_frame_png(const std::uint16_t* frame, std::vector<std::uint8_t>& rgb,
                       std::vector<std::uint8_t>& encoded, std::string& reason);
 void encode_frame_raw(const std::uint16_t* frame, std::vector<std::uint8_t>& encoded);
+
+// A detail frame (0x00RRGGBB pixels, rows from the top down) as a PNG of
+// width x height RGB, 8 bits a channel, or as raw bytes: width x height x 3,
+// red, green, blue, rows from the top down. The same rules as above.
+bool encode_detail_png(const std::uint32_t* frame, std::int32_t width, std::int32_t height,
+                       std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& encoded,
+                       std::string& reason);
+void encode_detail_raw(const std::uint32_t* frame, std::int32_t width, std::int32_t height,
+                       std::vector<std::uint8_t>& encoded);

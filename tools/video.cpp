@@ -20,6 +20,7 @@
 #include "scene/atomic_file.h"
 #include "tools/pipeline.h"
 #include "tools/progress.h"
+#include "voxel/detail_pool.h"
 #include "voxel/voxel.h"
 
 extern "C" {
@@ -34,6 +35,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 static const OptionSpec video_options[] = {
     scene_option,
@@ -58,6 +60,8 @@ static const OptionSpec video_options[] = {
      "the encoder's constant quality, lower is better:\n"
      "0 to 51 for h264 (default 20), 0 to 63 for vp9\n"
      "(default 31)"},
+    size_option,
+    no_smooth_option,
     jobs_option,
     quiet_option,
 };
@@ -111,6 +115,7 @@ struct VideoSettings {
     int crf = 0;
     std::size_t jobs = 1;
     bool quiet = false;
+    DetailSize size; // given: detail frames of that size instead of scaled exact ones
 };
 
 std::string av_error_text(int code) {
@@ -238,6 +243,22 @@ bool read_container_and_codec(const OptionResults& options, VideoSettings& setti
     return false;
 }
 
+// --size, without --scale, even both ways for the encoder's 4:2:0 colours.
+bool read_size(const OptionResults& options, VideoSettings& settings, std::string& reason) {
+    if (!parse_size(options, settings.size, reason)) {
+        return false;
+    }
+    if (settings.size.given && option_given(options, "scale")) {
+        reason = "give --size or --scale, not both";
+        return false;
+    }
+    if (settings.size.given && (settings.size.width % 2 != 0 || settings.size.height % 2 != 0)) {
+        reason = "a video's --size must have an even width and height";
+        return false;
+    }
+    return true;
+}
+
 bool read_settings(const OptionResults& options, VideoSettings& settings, std::string& reason) {
     settings.out = option_value(options, "out", "");
     if (settings.out.empty()) {
@@ -255,7 +276,7 @@ bool read_settings(const OptionResults& options, VideoSettings& settings, std::s
                         settings.crf, reason) &&
            milliseconds_option(options, "from", settings.from, from_given, reason) &&
            milliseconds_option(options, "to", settings.to, settings.to_given, reason) &&
-           parse_jobs(options, settings.jobs, reason);
+           parse_jobs(options, settings.jobs, reason) && read_size(options, settings, reason);
 }
 
 // TO, the end of the flight (its last key's time) when not given, not
@@ -296,6 +317,31 @@ std::vector<float> frame_times(const VideoSettings& settings) {
     return times;
 }
 
+// What the frame stage hands the workers: the exact frame widened to 8-bit
+// RGB as the PNGs are, or a detail frame (0x00RRGGBB, bytes B, G, R, 0 in
+// memory), and the video's size.
+struct VideoSource {
+    int width;
+    int height;
+    AVPixelFormat format;
+    int bytes_per_pixel;
+    int video_width;
+    int video_height;
+};
+
+VideoSource video_source(const VideoSettings& settings) {
+    if (settings.size.given) {
+        return VideoSource{settings.size.width, settings.size.height, AV_PIX_FMT_BGR0, 4,
+                           settings.size.width, settings.size.height};
+    }
+    return VideoSource{frame_width,
+                       frame_height,
+                       AV_PIX_FMT_RGB24,
+                       3,
+                       frame_width * settings.scale,
+                       frame_height * settings.scale};
+}
+
 // The encoder, the file it goes into, and one scaler and one picture per
 // slot for the workers.
 struct Video {
@@ -305,9 +351,8 @@ struct Video {
     AVPacket* packet = nullptr;
     bool header_written = false;
     std::vector<SwsContext*> scalers;
-    std::vector<std::vector<std::uint8_t>> rgb; // one per worker
     std::vector<AVFrame*> pictures;
-    std::vector<std::vector<std::uint16_t>> frames;
+    std::vector<std::vector<std::uint8_t>> frames; // the source's pixels
 };
 
 // What the YUV is and what the stream is tagged with: one place for both.
@@ -354,8 +399,8 @@ bool open_encoder(Video& video, const VideoSettings& settings, const std::string
         return false;
     }
     AVCodecContext* c = video.encoder;
-    c->width = frame_width * settings.scale;
-    c->height = frame_height * settings.scale;
+    c->width = video_source(settings).video_width;
+    c->height = video_source(settings).video_height;
     c->time_base = AVRational{1, settings.fps};
     c->framerate = AVRational{settings.fps, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -403,9 +448,11 @@ bool open_encoder(Video& video, const VideoSettings& settings, const std::string
 
 bool make_slots(Video& video, const VideoSettings& settings, std::size_t slots,
                 std::string& reason) {
-    const int width = frame_width * settings.scale;
-    const int height = frame_height * settings.scale;
-    video.frames.assign(slots, std::vector<std::uint16_t>(frame_width * frame_height));
+    const VideoSource source = video_source(settings);
+    const int width = source.video_width;
+    const int height = source.video_height;
+    video.frames.assign(slots, std::vector<std::uint8_t>(static_cast<std::size_t>(
+                                   source.width * source.height * source.bytes_per_pixel)));
     for (std::size_t i = 0; i < slots; ++i) {
         AVFrame* picture = av_frame_alloc();
         video.pictures.push_back(picture);
@@ -425,12 +472,11 @@ bool make_slots(Video& video, const VideoSettings& settings, std::size_t slots,
             return false;
         }
     }
-    video.rgb.assign(settings.jobs, std::vector<std::uint8_t>(frame_width * frame_height * 3));
     // libswscale numbers its matrices as AVColorSpace does.
     const int* matrix = sws_getCoefficients(video_matrix);
     for (std::size_t i = 0; i < settings.jobs; ++i) {
         SwsContext* scaler =
-            sws_getContext(frame_width, frame_height, AV_PIX_FMT_RGB24, width, height,
+            sws_getContext(source.width, source.height, source.format, width, height,
                            AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
         video.scalers.push_back(scaler);
         // Full-range RGB in; the matrix and range the stream is tagged with out.
@@ -481,8 +527,22 @@ bool encode(Video& video, AVFrame* picture, std::string& reason) {
 
 bool encode_flight(Video& video, const VideoSettings& settings, const std::vector<float>& times,
                    std::string& reason) {
-    const std::size_t slots = 2 * settings.jobs + 4;
+    const VideoSource source = video_source(settings);
+    // Detail frames are drawn by the pool into one buffer, as the exact ones
+    // into screen; at 4K a slot is 33 MB, so fewer of them.
+    std::vector<std::uint32_t> detail;
+    const auto view = std::make_unique<DetailView>();
+    const std::size_t slots = settings.size.given ? settings.jobs + 2 : 2 * settings.jobs + 4;
+    if (settings.size.given) {
+        detail_view_set(*view, source.width, source.height, settings.size.smooth);
+        detail.assign(static_cast<std::size_t>(source.width * source.height), 0u);
+        if (!detail_pool_start(settings.jobs)) {
+            reason = "cannot start the threads that draw the frames";
+            return false;
+        }
+    }
     if (!make_slots(video, settings, slots, reason)) {
+        detail_pool_stop();
         return false;
     }
     Progress progress;
@@ -490,7 +550,14 @@ bool encode_flight(Video& video, const VideoSettings& settings, const std::vecto
     PipelineStages stages;
     stages.produce = [&](std::size_t frame, std::size_t slot, std::string&) {
         ZeichneVoxel(times[frame]);
-        std::memcpy(video.frames[slot].data(), screen, video.frames[slot].size() * sizeof *screen);
+        if (settings.size.given) {
+            detail_pool_draw(*view, detail.data());
+            std::memcpy(video.frames[slot].data(), detail.data(), video.frames[slot].size());
+        } else {
+            // Widened as the PNGs are, so that the video shows their colours
+            // (libswscale's own RGB565 input comes out darker).
+            frame_rgb_bytes(screen, video.frames[slot]);
+        }
         return true;
     };
     stages.work = [&](std::size_t frame, std::size_t slot, std::size_t worker, std::string& why) {
@@ -500,11 +567,9 @@ bool encode_flight(Video& video, const VideoSettings& settings, const std::vecto
             why = "no memory for a picture";
             return false;
         }
-        std::vector<std::uint8_t>& rgb = video.rgb[worker];
-        frame_rgb_bytes(video.frames[slot].data(), rgb);
-        const std::uint8_t* planes[1] = {rgb.data()};
-        const int strides[1] = {frame_width * 3};
-        sws_scale(video.scalers[worker], planes, strides, 0, frame_height, picture->data,
+        const std::uint8_t* planes[1] = {video.frames[slot].data()};
+        const int strides[1] = {source.width * source.bytes_per_pixel};
+        sws_scale(video.scalers[worker], planes, strides, 0, source.height, picture->data,
                   picture->linesize);
         picture->pts = static_cast<std::int64_t>(frame);
         return true;
@@ -520,6 +585,7 @@ bool encode_flight(Video& video, const VideoSettings& settings, const std::vecto
     bool encoded = pipeline_run(times.size(), settings.jobs, slots, stages, reason);
     progress_update(progress, done, true);
     progress_end(progress);
+    detail_pool_stop();
     // The frames the encoder still holds back.
     encoded = encoded && encode(video, nullptr, reason);
     if (encoded) {

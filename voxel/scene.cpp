@@ -6,8 +6,9 @@
 
 #include "demosys/demosys.h"
 
-#include "voxel/demo_options.h"
 #include "scene/scene_read.h"
+#include "voxel/demo_options.h"
+#include "voxel/detail.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,8 @@ std::int32_t scene_load(const char* scenefile, SceneError& error) {
     colormap8 = colormapbmp.pixels;
     heightmap = heightmapbmp.pixels;
     makefogtable();
+    // While the sky's palette is still COLORREF: the detail frame's 8 bits.
+    detail_tables_build();
     bmp_make16bitpalette(skymapbmp);
     return 1;
 }

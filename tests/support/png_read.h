@@ -12,4 +12,8 @@ namespace testsupport {
 // file does not decode or holds a picture of another size.
 std::vector<std::uint8_t> frame_png_pixels(const std::string& path);
 
+// The same for a PNG of width x height.
+std::vector<std::uint8_t> png_pixels(const std::string& path, std::uint32_t width,
+                                     std::uint32_t height);
+
 } // namespace testsupport

@@ -110,4 +110,31 @@ TEST(Pins, GeneratedSceneOfSeedSeven) {
     expect_pinned(dir.file("scene"), seed7_pins);
 }
 
+// Detail frames of the bundled flight, smooth at 640 x 360 (raw RGB, 8 bits
+// a channel), at the same moments, each drawn over the one before.
+const std::uint64_t detail_pins[15] = {
+    0xe209568e1292cecd, 0x7d3413de4b25a53b, 0x42dccf343cbc05cf, 0xb1ac082eb48e1362,
+    0xd39b631e6fb5c6d9, 0xbda7fd72e7226f90, 0xbe50fd77c1e5df9b, 0xd7896a978031b28d,
+    0x3728c800c44911d3, 0xf3bfbef7b0a5b93e, 0x24da680af4a1af7d, 0x01041779114ab150,
+    0x2a1bee6abba77232, 0x2abcd190f63786e6, 0x22cc7cfbcf5e445c,
+};
+
+TEST(Pins, DetailFramesOfTheBundledFlight) {
+    TempDir out;
+    std::vector<std::string> args = {"render", "--scene", KORVENT_DEFAULT_SCENE,
+                                     "--size", "640x360", "--format",
+                                     "raw",    "--out",   out.file("d%02d.raw")};
+    args.insert(args.end(), pinned_times.begin(), pinned_times.end());
+    const ToolRun render = testsupport::run_tool(args, out.path);
+    ASSERT_EQ(render.code, 0) << render.err;
+    for (std::size_t i = 0; i < pinned_times.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "d%02zu.raw", i);
+        const std::string frame = testsupport::read_text(out.file(name));
+        EXPECT_EQ(frame.size(), 640u * 360u * 3u) << name;
+        EXPECT_EQ(hex(fnv1a64(frame)), hex(detail_pins[i]))
+            << "the detail frame at " << pinned_times[i] << " ms changed";
+    }
+}
+
 } // namespace

@@ -318,12 +318,13 @@ TEST_F(Tool, HelpListsEveryCommandWithItsUsage) {
     EXPECT_EQ(run.code, 0);
     const std::string listed = unwrapped(run.out);
     for (const char* usage :
-         {"render [--scene DIR] [--format png|raw] [--out PATTERN] [--jobs N] [--quiet] TIME...",
+         {"render [--scene DIR] [--format png|raw] [--out PATTERN] [--size WxH] [--no-smooth] "
+          "[--jobs N] [--quiet] TIME...",
           "camera [--scene DIR] TIME...", "check [--scene DIR]",
-          "bench [--scene DIR] [--seconds S] [--json]",
+          "bench [--scene DIR] [--seconds S] [--json] [--size WxH] [--no-smooth] [--jobs N]",
           "gen [--seed N] [--out DIR] [--duration SECONDS] [--force]",
           "video [--scene DIR] --out FILE [--fps N] [--scale N] [--from MS] [--to MS] "
-          "[--codec h264|vp9] [--crf N] [--jobs N] [--quiet]"}) {
+          "[--codec h264|vp9] [--crf N] [--size WxH] [--no-smooth] [--jobs N] [--quiet]"}) {
         EXPECT_TRUE(contains(listed, std::string("\n  ") + usage + "\n")) << usage << " in\n"
                                                                           << run.out;
     }
@@ -390,6 +391,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"GenSeedNotANumber", Args{"gen", "--seed=x"}, 2},
         BadLine{"GenDurationTooShort", Args{"gen", "--duration", "9"}, 2},
         BadLine{"GenTakesNoOperand", Args{"gen", "extra"}, 2},
+        BadLine{"SizeTooNarrow", Args{"render", "--scene", "SCENE", "--size", "319x240", "0"}, 2},
+        BadLine{"SizeTooLow", Args{"render", "--scene", "SCENE", "--size", "320x239", "0"}, 2},
+        BadLine{"SizeTooWide", Args{"render", "--scene", "SCENE", "--size", "3841x2160", "0"}, 2},
+        BadLine{"SizeTooHigh", Args{"render", "--scene", "SCENE", "--size", "3840x2161", "0"}, 2},
+        BadLine{"SizeZero", Args{"render", "--scene", "SCENE", "--size", "0x0", "0"}, 2},
+        BadLine{"SizeHuge",
+                Args{"render", "--scene", "SCENE", "--size", "99999999999999999999x1", "0"}, 2},
+        BadLine{"SizeWithoutHeight", Args{"render", "--scene", "SCENE", "--size", "1920", "0"}, 2},
+        BadLine{"SizeEmptyHeight", Args{"render", "--scene", "SCENE", "--size", "1920x", "0"}, 2},
+        BadLine{"SizeEmptyWidth", Args{"render", "--scene", "SCENE", "--size", "x1080", "0"}, 2},
+        BadLine{"SizeThreeParts", Args{"render", "--scene", "SCENE", "--size", "1920x1080x2", "0"},
+                2},
+        BadLine{"SizeSigned", Args{"render", "--scene", "SCENE", "--size", "+640x480", "0"}, 2},
+        BadLine{"SizeCapitalX", Args{"render", "--scene", "SCENE", "--size", "640X480", "0"}, 2},
+        BadLine{"SizeSpace", Args{"render", "--scene", "SCENE", "--size", "640 x480", "0"}, 2},
+        BadLine{"SizeFraction", Args{"render", "--scene", "SCENE", "--size", "640.5x480", "0"}, 2},
+        BadLine{"NoSmoothWithoutSize", Args{"render", "--scene", "SCENE", "--no-smooth", "0"}, 2},
+        BadLine{"BenchSizeMalformed", Args{"bench", "--scene", "SCENE", "--size", "axb"}, 2},
+        BadLine{"BenchJobsWithoutSize", Args{"bench", "--scene", "SCENE", "--jobs", "2"}, 2},
+        BadLine{"BenchJobsZero",
+                Args{"bench", "--scene", "SCENE", "--size", "640x480", "--jobs", "0"}, 2},
+        BadLine{"BenchNoSmoothWithoutSize", Args{"bench", "--scene", "SCENE", "--no-smooth"}, 2},
         BadLine{"RenderMissingScene", Args{"render", "--scene", "/nonexistent/scene", "0"}, 1},
         BadLine{"CameraMissingScene", Args{"camera", "--scene=/nonexistent/scene", "0"}, 1},
         BadLine{"CheckMissingScene", Args{"check", "--scene", "/nonexistent/scene"}, 1},

@@ -267,6 +267,35 @@ TEST_P(VideoCodecs, IsTaggedSoThatAPlayerShowsThePngsColours) {
     }
 }
 
+// --size: detail frames at that size, each the tool's detail PNG of the
+// same time within the encoder's loss.
+TEST_F(Video, SizeEncodesTheDetailFramesOfTheSameTimes) {
+    const ToolRun run = run_tool({"video", "--scene", scene.path, "--out", "d.mp4", "--fps", "10",
+                                  "--size", "640x360", "--from", "0", "--to", "300"},
+                                 out.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(
+        run_tool({"render", "--scene", scene.path, "--size", "640x360", "0:300:100"}, out.path)
+            .code,
+        0);
+    const Decoded decoded = decode(out.file("d.mp4"));
+    EXPECT_EQ(decoded.width, 640);
+    EXPECT_EQ(decoded.height, 360);
+    ASSERT_EQ(decoded.frames.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", i);
+        const std::vector<std::uint8_t> png = testsupport::png_pixels(out.file(name), 640, 360);
+        ASSERT_EQ(png.size(), 640u * 360u * 3u);
+        double sum = 0.0;
+        for (std::size_t k = 0; k < png.size(); ++k) {
+            sum += std::abs(static_cast<int>(decoded.frames[static_cast<std::size_t>(i)][k]) -
+                            static_cast<int>(png[k]));
+        }
+        EXPECT_LT(sum / static_cast<double>(png.size()), 10.0) << "frame " << i;
+    }
+}
+
 TEST_F(Video, TheWholeFlightByDefault) {
     const ToolRun run =
         run_tool({"video", "--scene", scene.path, "--out", "all.mp4", "--fps", "5"}, out.path);
@@ -431,7 +460,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"FromAfterTheFlight",
                 {"--out", "v.mp4", "--from", "2500"},
                 "--from 2500 comes after the end of the flight, its last key at 2000 ms"},
-        BadLine{"Operand", {"--out", "v.mp4", "100"}, "unexpected argument \"100\""}),
+        BadLine{"Operand", {"--out", "v.mp4", "100"}, "unexpected argument \"100\""},
+        BadLine{"SizeOdd",
+                {"--out", "v.mp4", "--size", "641x360"},
+                "a video's --size must have an even width and height"},
+        BadLine{"SizeTooSmall",
+                {"--out", "v.mp4", "--size", "318x240"},
+                "--size 318x240 is outside 320x240 to 3840x2160"},
+        BadLine{"SizeMalformed",
+                {"--out", "v.mp4", "--size", "1080p"},
+                "--size must be WIDTHxHEIGHT in pixels, such as 1920x1080, not \"1080p\""},
+        BadLine{"SizeAndScale",
+                {"--out", "v.mp4", "--size", "640x480", "--scale", "2"},
+                "give --size or --scale, not both"},
+        BadLine{"NoSmoothAlone", {"--out", "v.mp4", "--no-smooth"}, "--no-smooth needs --size"}),
     [](const ::testing::TestParamInfo<BadLine>& test) { return std::string(test.param.name); });
 
 // As the demo's --scale: up to frame_scale_largest, which the help names.

@@ -1,0 +1,416 @@
+// The detail renderer: castray's ray march with the frame's size, the step
+// and the sampling as parameters.
+//
+// Altitudes are kept in 2^-32 of the camera's units, in 64-bit values that
+// wrap modulo 2^64 and are compared as signed. That is the exact frame's
+// 32-bit wrapping arithmetic scaled by 2^32, so with the exact frame's
+// parameters every comparison comes out as castray's, however extreme the
+// camera; the finer unit carries the line of sight's rise per detail row
+// (1536 * 240 / height per cell) and per eighth of a cell, the finest step,
+// without a visible error.
+#include "voxel/detail.h"
+
+#include "demosys/demosys.h"
+#include "voxel/voxel.h"
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+std::uint32_t detail_texels[256 * 256];
+std::uint32_t detail_height_quads[256 * 256];
+std::uint32_t detail_sky_palette[256];
+
+static constexpr int altitude_bits = 32; // the finer altitude unit, 2^-32
+static constexpr int eighth_bits = 3;    // steps are counted in eighths of a cell
+static constexpr std::uint32_t white = 0x00FFFFFFu;
+static constexpr std::int64_t rise_per_row_exact = 1536; // per exact row per cell
+
+// COLORREF (red in the low byte) as 0x00RRGGBB.
+static std::uint32_t rgb_of_colorref(std::uint32_t entry) {
+    return (entry & 0xFFu) << 16 | (entry & 0xFF00u) | ((entry >> 16) & 0xFFu);
+}
+
+void detail_tables_build() {
+    const auto* palette = static_cast<const std::uint32_t*>(colormapbmp.palette);
+    for (std::int32_t cell = 0; cell < map_cell_count; ++cell) {
+        detail_texels[cell] = rgb_of_colorref(palette[colormap8[cell]]);
+    }
+    for (std::int32_t y = 0; y < map_side; ++y) {
+        const std::int32_t below = ((y + 1) & 255) * map_side;
+        for (std::int32_t x = 0; x < map_side; ++x) {
+            const std::int32_t right = (x + 1) & 255;
+            const std::uint32_t quad = heightmap[y * map_side + x] |
+                                       static_cast<std::uint32_t>(heightmap[y * map_side + right])
+                                           << 8 |
+                                       static_cast<std::uint32_t>(heightmap[below + x]) << 16 |
+                                       static_cast<std::uint32_t>(heightmap[below + right]) << 24;
+            detail_height_quads[y * map_side + x] = quad;
+        }
+    }
+    const auto* sky = static_cast<const std::uint32_t*>(skymapbmp.palette);
+    for (std::int32_t k = 0; k < 256; ++k) {
+        detail_sky_palette[k] = rgb_of_colorref(sky[k]);
+    }
+}
+
+bool detail_size_valid(std::int32_t width, std::int32_t height) {
+    return width >= detail_min_width && width <= detail_max_width && height >= detail_min_height &&
+           height <= detail_max_height;
+}
+
+// Division rounding toward minus infinity, and to the nearest (halves up).
+static std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+static std::int64_t nearest_div(std::int64_t a, std::int64_t b) {
+    return floor_div(2 * a + b, 2 * b);
+}
+
+// The fog amount at a distance in eighths of a cell. Not smooth: the exact
+// frame's level (steps 8 apart) and its amount j * j / 32 in 32nds. Smooth:
+// the same curve over the continuous level, lowered by the half level and
+// half amount that the exact frame's two truncations take on average.
+static std::int32_t fog_amount(std::int32_t eighths, bool smooth) {
+    if (eighths < 8) {
+        return 0;
+    }
+    if (!smooth) {
+        const std::int32_t level = (eighths - 8) >> 6;
+        return 8 * ((level * level) / 32);
+    }
+    const double level = (eighths - 8) / 64.0 - 0.5;
+    const double amount = level > 0.0 ? level * level / 32.0 - 0.5 : 0.0;
+    const double in_256ths = std::floor(amount * 8.0 + 0.5);
+    return in_256ths < 0.0 ? 0 : (in_256ths > 255.0 ? 255 : static_cast<std::int32_t>(in_256ths));
+}
+
+bool detail_view_set(DetailView& view, std::int32_t width, std::int32_t height, bool smooth) {
+    if (!detail_size_valid(width, height)) {
+        return false;
+    }
+    view.width = width;
+    view.height = height;
+    view.smooth = smooth;
+    view.band_rows = 40 * height / frame_height;
+    const std::int64_t w = width;
+    const std::int64_t h = height;
+    for (std::int32_t c = 0; c < width; ++c) {
+        // The pixel's centre in exact columns, c + 0.5 - width / 2 detail
+        // columns from the frame's middle, exact column 160; the heading
+        // offset is 682 * (160 - that) / 320 units, as column_angle's.
+        const std::int64_t numerator = 682 * (h + (w - 2 * c - 1) * 240);
+        const std::int64_t denominator = 640 * h;
+        view.angle_offset[c] = static_cast<std::int32_t>(
+            smooth ? numerator * 65536 / denominator : (numerator / denominator) * 65536);
+        view.sky_column[c] =
+            static_cast<std::int32_t>(floor_div(320 * h + (2 * c + 1 - w) * 240, 2 * h));
+    }
+    view.sky_row[0] = 254;
+    for (std::int32_t a = 1; a <= height; ++a) {
+        // The exact row that holds the pixel's lower edge, a / scale above the band.
+        const std::int64_t above = -floor_div(-static_cast<std::int64_t>(a) * 240, h);
+        const std::int64_t row = 255 - above;
+        view.sky_row[a] = static_cast<std::int32_t>(row < 15 ? 15 : (row > 254 ? 254 : row));
+    }
+    for (std::int32_t eighths = 0; eighths <= 2048; ++eighths) {
+        view.fog[eighths] = fog_amount(eighths, smooth);
+    }
+    // 1536 * 240 / height per detail row per cell, per eighth of a cell, in
+    // the finer altitude unit: exact (786432 * 240 / height) at 240 rows.
+    const std::int64_t fine = std::int64_t{1} << (altitude_bits - eighth_bits);
+    view.rise_per_row = nearest_div(rise_per_row_exact * 240 * fine, h);
+    // The bottom row's centre lies (height - 0.5) * 240 / height - 0.5 exact
+    // rows below the horizon row's: -239 rows at 240 rows.
+    view.bottom_slope = nearest_div(rise_per_row_exact * fine * (h - (2 * h - 1) * 240), 2 * h);
+    if (smooth) {
+        // 240 steps, fewer than castray's 256: the near ground, many rows
+        // a cell, gets the short steps, the far ground, less than a row a
+        // cell, the long ones.
+        view.spans[0] = DetailSpan{64, 1}; // a quarter cell to 16 cells
+        view.spans[1] = DetailSpan{32, 2}; // half a cell to 32
+        view.spans[2] = DetailSpan{64, 3}; // a cell to 96
+        view.spans[3] = DetailSpan{80, 4}; // two cells to 256
+        view.span_count = 4;
+    } else {
+        view.spans[0] = DetailSpan{256, eighth_bits}; // castray's 256 steps of one cell
+        view.span_count = 1;
+    }
+    return true;
+}
+
+// ---- One column's ray ------------------------------------------------------
+
+static std::int64_t signed_wrapped(std::uint64_t altitude) {
+    return static_cast<std::int64_t>(altitude);
+}
+
+// The sine table between entries: 8.24, exact at whole units.
+static std::int32_t sine_between(std::uint32_t angle16) {
+    const std::uint32_t unit = angle16 >> 16;
+    const std::int64_t fraction = angle16 & 0xFFFFu;
+    const std::int64_t a = sintab[unit & 4095u];
+    const std::int64_t b = sintab[(unit + 1u) & 4095u];
+    return static_cast<std::int32_t>(a * 256 + ((b - a) * fraction) / 256);
+}
+
+// The run's colour: the four cells around the sample (cell, its right and
+// lower neighbours, wrapping) weighted by its place among them, then fogged
+// by amount / 256 toward 256. Each channel is rounded down after each of
+// the three blends and the fog, the same with SSE2 as without.
+#if defined(__SSE2__) && defined(__x86_64__)
+
+static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint32_t fx,
+                                   std::uint32_t fy, std::uint32_t amount) {
+    const std::uint32_t x1 = (x0 + 1u) & 255u;
+    const std::uint32_t y1 = (y0 + 256u) & 0xFF00u;
+    const __m128i texels = _mm_set_epi32(
+        static_cast<int>(detail_texels[y1 | x1]), static_cast<int>(detail_texels[y1 | x0]),
+        static_cast<int>(detail_texels[y0 | x1]), static_cast<int>(detail_texels[y0 | x0]));
+    const __m128i zero = _mm_setzero_si128();
+    const auto word = [](std::uint32_t value) { return static_cast<short>(value); };
+    const __m128i wx = _mm_set_epi16(word(fx), word(fx), word(fx), word(fx), word(256u - fx),
+                                     word(256u - fx), word(256u - fx), word(256u - fx));
+    const __m128i upper = _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), wx);
+    const __m128i lower = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), wx);
+    // Words 0-3 the upper row's blend, 4-7 the lower row's.
+    __m128i rows =
+        _mm_add_epi16(_mm_unpacklo_epi64(upper, lower), _mm_unpackhi_epi64(upper, lower));
+    rows = _mm_srli_epi16(rows, 8);
+    const __m128i wy = _mm_set_epi16(word(fy), word(fy), word(fy), word(fy), word(256u - fy),
+                                     word(256u - fy), word(256u - fy), word(256u - fy));
+    rows = _mm_mullo_epi16(rows, wy);
+    __m128i c = _mm_srli_epi16(_mm_add_epi16(rows, _mm_unpackhi_epi64(rows, rows)), 8);
+    c = _mm_mullo_epi16(c, _mm_set1_epi16(word(256u - amount)));
+    c = _mm_srli_epi16(_mm_add_epi16(c, _mm_set1_epi16(word(amount << 8))), 8);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))) & 0x00FFFFFFu;
+}
+
+#else
+
+// Three channels in 16-bit fields: 0x00RR00GG00BB.
+static std::uint64_t spread(std::uint32_t texel) {
+    const std::uint64_t t = texel;
+    return (t & 0xFF0000u) << 16 | (t & 0xFF00u) << 8 | (t & 0xFFu);
+}
+
+static constexpr std::uint64_t field_mask = 0x00FF00FF00FFu;
+
+static std::uint64_t blend(std::uint64_t a, std::uint64_t b, std::uint32_t w) {
+    return ((a * (256u - w) + b * w) >> 8) & field_mask;
+}
+
+static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint32_t fx,
+                                   std::uint32_t fy, std::uint32_t amount) {
+    const std::uint32_t x1 = (x0 + 1u) & 255u;
+    const std::uint32_t y1 = (y0 + 256u) & 0xFF00u;
+    const std::uint64_t top =
+        blend(spread(detail_texels[y0 | x0]), spread(detail_texels[y0 | x1]), fx);
+    const std::uint64_t bottom =
+        blend(spread(detail_texels[y1 | x0]), spread(detail_texels[y1 | x1]), fx);
+    const std::uint64_t c = blend(top, bottom, fy);
+    const std::uint64_t fogged =
+        ((c * (256u - amount) + (std::uint64_t{amount} << 8) * 0x000100010001u) >> 8) & field_mask;
+    return static_cast<std::uint32_t>((fogged >> 16 & 0xFF0000u) | (fogged >> 8 & 0xFF00u) |
+                                      (fogged & 0xFFu));
+}
+
+#endif
+
+// Marches the ray of column c and writes its terrain run into lane (rows
+// `lanes` apart), bottom up. Returns the run's top row, height when empty.
+// With the exact frame's parameters this is castray step for step.
+static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t* lane,
+                          std::int32_t lanes) {
+    const std::uint32_t angle = (static_cast<std::uint32_t>(drehwinkel) << 16) +
+                                static_cast<std::uint32_t>(view.angle_offset[c]);
+    const std::int32_t xdir = sine_between(angle + (1024u << 16));
+    const std::int32_t ydir = sine_between(angle);
+    // Smooth, a cell's value stands at its centre, half a cell on.
+    const std::uint32_t centre = view.smooth ? 0x800000u : 0u;
+    const std::uint32_t fraction_mask = view.smooth ? 0xFFu : 0u;
+    std::uint32_t rx = (static_cast<std::uint32_t>(xpos) << 8) - centre;
+    std::uint32_t ry = (static_cast<std::uint32_t>(ypos) << 8) - centre;
+    std::uint64_t z = static_cast<std::uint64_t>(static_cast<std::int64_t>(zpos)) << altitude_bits;
+    const std::uint64_t rise = static_cast<std::uint64_t>(view.rise_per_row);
+    // Wrapping: a far-off horizon row overflows as castray's slope does.
+    std::uint64_t slope =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(neigung)) *
+            static_cast<std::uint64_t>(rise_per_row_exact << (altitude_bits - eighth_bits)) +
+        static_cast<std::uint64_t>(view.bottom_slope);
+    std::uint64_t d = 0; // the line of sight's rise per row at this distance
+    std::int32_t eighths = 0;
+    std::int32_t y = view.height - 1;
+    for (std::int32_t span = 0; span < view.span_count; ++span) {
+        const std::int32_t shift = view.spans[span].shift;
+        const std::uint32_t xstep = shift >= eighth_bits
+                                        ? static_cast<std::uint32_t>(xdir) << (shift - eighth_bits)
+                                        : static_cast<std::uint32_t>(xdir >> (eighth_bits - shift));
+        const std::uint32_t ystep = shift >= eighth_bits
+                                        ? static_cast<std::uint32_t>(ydir) << (shift - eighth_bits)
+                                        : static_cast<std::uint32_t>(ydir >> (eighth_bits - shift));
+        const std::uint64_t rise_step = rise << shift;
+        for (std::int32_t n = view.spans[span].count; n > 0; --n) {
+            rx += xstep;
+            ry += ystep;
+            z += slope << shift;
+            d += rise_step;
+            eighths += 1 << shift;
+            const std::uint32_t x0 = rx >> 24;
+            const std::uint32_t y0 = (ry >> 24) << 8;
+            const std::uint32_t fx = (rx >> 16) & fraction_mask;
+            const std::uint32_t fy = (ry >> 16) & fraction_mask;
+            // The cell's and its right neighbour's heights weighted in one
+            // product, in the upper row (low half) and the lower row.
+            const std::uint32_t quad = detail_height_quads[y0 | x0];
+            const std::uint32_t rows =
+                (quad & 0x00FF00FFu) * (256u - fx) + ((quad >> 8) & 0x00FF00FFu) * fx;
+            // 16 fraction bits of height; a height step is 2.0, 2^(17 + 32).
+            const std::int64_t h =
+                static_cast<std::int64_t>((rows & 0xFFFFu) * (256u - fy) + (rows >> 16) * fy)
+                << (1 + altitude_bits);
+            if (h > signed_wrapped(z)) {
+                const std::uint32_t colour =
+                    sample_colour(x0, y0, fx, fy, static_cast<std::uint32_t>(view.fog[eighths]));
+                const std::int32_t run_start = y;
+                std::uint32_t* out = lane + y * lanes;
+                do {
+                    *out = colour;
+                    z += d;
+                    if (y == 0) {
+                        return 0; // the column's top pixel is written
+                    }
+                    --y;
+                    out -= lanes;
+                } while (signed_wrapped(z) < h);
+                slope += rise * static_cast<std::uint64_t>(run_start - y);
+            }
+        }
+    }
+    return y + 1;
+}
+
+// ---- Sky, band and the columns' runs into the frame ----------------------------
+
+// The frame's sky and band as the camera puts them, in detail rows.
+struct Backdrop {
+    std::int32_t sky_rows; // rows 0 .. sky_rows - 1 show the sky
+    std::int32_t band_end; // rows sky_rows .. band_end - 1 are white
+    std::uint32_t x0;      // the sky's column at exact column 0
+};
+
+static Backdrop backdrop(const DetailView& view) {
+    // The band's top in exact rows, wrapping in 32 bits as ZeichneHimmel's;
+    // smooth, with the altitude's fraction of a row.
+    const std::int32_t sky_horizon = sky_horizon_row(neigung, zpos);
+    const auto top = static_cast<std::int32_t>(static_cast<std::uint32_t>(sky_horizon) - 40u);
+    const std::int64_t fraction =
+        view.smooth ? ((static_cast<std::uint32_t>(zpos) - 393216u) & 262143u) : 0;
+    std::int64_t rows = 0;
+    if (top >= frame_height) {
+        rows = view.height;
+    } else if (top >= 0) {
+        rows = ((static_cast<std::int64_t>(top) * 262144 + fraction) * view.height) /
+               (std::int64_t{frame_height} * 262144);
+    }
+    Backdrop b;
+    b.sky_rows = static_cast<std::int32_t>(rows < view.height ? rows : view.height);
+    b.band_end =
+        b.sky_rows + view.band_rows < view.height ? b.sky_rows + view.band_rows : view.height;
+    b.x0 = static_cast<std::uint32_t>(sky_offset(drehwinkel));
+    return b;
+}
+
+// Row r of the group's tile where no terrain covers it, above the band's
+// lower edge: sky or band.
+static void backdrop_row(const DetailView& view, const Backdrop& b, std::int32_t r, std::int32_t n,
+                         const std::int32_t* tops, const std::uint32_t* sky_columns,
+                         std::uint32_t* tile) {
+    if (r < b.sky_rows) {
+        const std::uint8_t* sky =
+            skymapbmp.pixels + view.sky_row[b.sky_rows - r] * static_cast<std::int32_t>(sky_width);
+        for (std::int32_t l = 0; l < n; ++l) {
+            if (r < tops[l]) {
+                tile[l] = detail_sky_palette[sky[sky_columns[l]]];
+            }
+        }
+    } else {
+        for (std::int32_t l = 0; l < n; ++l) {
+            if (r < tops[l]) {
+                tile[l] = white;
+            }
+        }
+    }
+}
+
+// A whole row of a group, 64 bytes, from the tile into the frame. The frame
+// is written once and not read again while it is drawn, so where the row is
+// aligned it bypasses the cache: that spares reading each line before it is
+// written, which costs as much as the rays at large sizes.
+static void copy_row(std::uint32_t* out, const std::uint32_t* tile, std::int32_t n) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (n == detail_group_columns && (reinterpret_cast<std::uintptr_t>(out) & 15u) == 0) {
+        const auto* from = reinterpret_cast<const __m128i*>(tile);
+        auto* to = reinterpret_cast<__m128i*>(out);
+        for (int i = 0; i < detail_group_columns / 4; ++i) {
+            _mm_stream_si128(to + i, _mm_load_si128(from + i));
+        }
+        return;
+    }
+#endif
+    std::memcpy(out, tile, static_cast<std::size_t>(n) * sizeof *out);
+}
+
+static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t* pixels,
+                       std::int32_t c, std::int32_t n, DetailScratch& scratch) {
+    std::int32_t tops[detail_group_columns];
+    std::int32_t highest = 0;
+    for (std::int32_t l = 0; l < n; ++l) {
+        tops[l] = march(view, c + l, scratch.rows + l, detail_group_columns);
+        highest = tops[l] > highest ? tops[l] : highest;
+    }
+    std::uint32_t sky_columns[detail_group_columns];
+    for (std::int32_t l = 0; l < n; ++l) {
+        sky_columns[l] = (b.x0 + static_cast<std::uint32_t>(view.sky_column[c + l])) & 511u;
+    }
+    const auto width = static_cast<std::size_t>(view.width);
+    for (std::int32_t r = 0; r < view.height; ++r) {
+        std::uint32_t* out =
+            pixels + static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+        std::uint32_t* tile = scratch.rows + r * detail_group_columns;
+        if (r >= highest) {
+            copy_row(out, tile, n);
+        } else if (r < b.band_end) {
+            backdrop_row(view, b, r, n, tops, sky_columns, tile);
+            copy_row(out, tile, n);
+        } else {
+            // Below the band and above a column's terrain: left as it was.
+            for (std::int32_t l = 0; l < n; ++l) {
+                if (r >= tops[l]) {
+                    out[l] = tile[l];
+                }
+            }
+        }
+    }
+}
+
+void detail_draw_columns(const DetailView& view, std::uint32_t* pixels, std::int32_t first,
+                         std::int32_t end, DetailScratch& scratch) {
+    const Backdrop b = backdrop(view);
+    for (std::int32_t c = first; c < end; c += detail_group_columns) {
+        const std::int32_t n = end - c < detail_group_columns ? end - c : detail_group_columns;
+        draw_group(view, b, pixels, c, n, scratch);
+    }
+#if defined(__SSE2__) && defined(__x86_64__)
+    _mm_sfence(); // the bypassing stores before whatever hands the frame on
+#endif
+}
+
+void detail_draw_frame(const DetailView& view, std::uint32_t* pixels, DetailScratch& scratch) {
+    detail_draw_columns(view, pixels, 0, view.width, scratch);
+}
