@@ -145,6 +145,7 @@ void seam_present(const std::uint16_t* frame, SeamRect) {
     for (std::size_t i = 0; i < seam_frame_pixels; ++i) {
         canvas_rgba[i] = rgba_from_rgb565(frame[i]);
     }
+    web_canvas_size(seam_frame_width, seam_frame_height); // after 32-bit frames of another size
     web_canvas_put(canvas_rgba, seam_frame_width, seam_frame_height);
 }
 
