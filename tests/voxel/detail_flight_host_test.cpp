@@ -3,8 +3,9 @@
 // the client area's size in 32-bit pixels, the detail frame of the moment
 // (the clock stands still), and follows the client area through Alt+Enter
 // and a resize, a client area below the renderer's least drawn at that
-// least. One program per process (demoquit acts once), so this is the
-// executable's only test.
+// least; frames of an unchanged size take no memory (this binary replaces
+// the global allocation functions to count what is taken). One program per process (demoquit acts
+// once), so this is the executable's only test.
 #include "demosys/demosys.h"
 #include "platform/headless/headless.h"
 #include "voxel/detail.h"
@@ -14,10 +15,61 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+void* counted(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return counted(size);
+}
+void* operator new[](std::size_t size) {
+    return counted(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}
 
 namespace {
 
@@ -102,6 +154,18 @@ TEST(DetailFlightProgram, FramesAreTheClientAreasSizeInThirtyTwoBitsAndFollowIts
         EXPECT_EQ(state.destination.height, step.frame.height) << step.name;
         EXPECT_TRUE(state.pixels == expected[i]) << step.name;
     }
+    // Frames go on at the last size meanwhile; the test thread takes nothing
+    // while it counts (reading the backend's state copies the frame).
+    const std::uint64_t presented = headless_state().presented;
+    const long before = allocations.load();
+    std::this_thread::sleep_for(300ms);
+    const long taken = allocations.load() - before;
+    EXPECT_GE(headless_state().presented, presented + 3);
+    EXPECT_EQ(taken, 0);
+    // The count sees what is taken, so the check above can fail.
+    const long probe_before = allocations.load();
+    const auto probe = std::make_unique<std::vector<int>>(3);
+    EXPECT_GE(allocations.load() - probe_before, 2);
     headless_push_event(SeamEvent{SeamEventKind::key_down, 'X', false, 0, 0});
     program.join();
     EXPECT_EQ(code, 0);
