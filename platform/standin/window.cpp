@@ -310,14 +310,15 @@ static Picture picture_of(const BITMAPINFO* info) {
         header.biHeight >= -seam_pixels_largest) {
         return Picture::rgb32;
     }
-    DWORD masks[3];
-    std::memcpy(masks, reinterpret_cast<const char*>(info) + sizeof header, sizeof masks);
     if (header.biWidth != seam_frame_width || header.biHeight != -seam_frame_height ||
-        header.biBitCount != 16 || header.biCompression != BI_BITFIELDS || masks[0] != 0xF800 ||
-        masks[1] != 0x07E0 || masks[2] != 0x001F) {
+        header.biBitCount != 16 || header.biCompression != BI_BITFIELDS) {
         return Picture::none;
     }
-    return Picture::rgb565;
+    // Only a BI_BITFIELDS block has the masks after its header.
+    DWORD masks[3];
+    std::memcpy(masks, reinterpret_cast<const char*>(info) + sizeof header, sizeof masks);
+    return masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F ? Picture::rgb565
+                                                                          : Picture::none;
 }
 
 static INT present(HDC dc, const void* bits, const BITMAPINFO* info, SeamRect destination) {
