@@ -76,7 +76,8 @@ bool freeflight_begin(const char* scenefile, std::string& message) {
     }
     DemoKeyHandler = freeflight_window_key;
     DemoMessagePause = flight_message_pause;
-    std::fprintf(stderr, "Free flight: hold keys to steer.\n%s", demo_free_flight_keys);
+    std::fprintf(stderr, "Free flight: hold keys, or use a game controller, to steer.\n%s",
+                 demo_free_flight_keys);
     if (!flight_record_dir.empty()) {
         std::fprintf(stderr, "The flight is recorded into \"%s\" when it ends.\n",
                      flight_record_dir.c_str());
