@@ -107,7 +107,7 @@ void flight_set_camera(const FlightState& state);
 // error diffusion: an axis at a quarter is held one millisecond in four, so
 // over any stretch it moves at its share of the key's rate, on the same
 // one-millisecond steps as the keys. The web page calls these on its one
-// thread.
+// thread, korvent --free on its render thread (freeflight_pad.h).
 
 inline constexpr std::int32_t flight_deflection_full = 256;
 
