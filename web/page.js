@@ -258,7 +258,9 @@ function makeSteering(module, isFree) {
   // The first gamepad, read once per animation frame (the Gamepad API has no
   // events for sticks): the left stick turns and climbs, the right one turns
   // and looks, the right trigger speeds up, the left one slows down. A and B
-  // (buttons 0 and 1) start and leave free flight on going down.
+  // (buttons 0 and 1) start and leave free flight on going down. korvent
+  // --free maps a controller the same way (voxel/freeflight_pad.cpp): a
+  // change here is a change there.
   let wasDown = [false, false];
   function pollGamepad(onA, onB) {
     const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
