@@ -24,9 +24,9 @@ struct ImportOptions {
 
 static const OptionSpec import_options[] = {
     {"height", "H", "the height map: a PNG or BMP picture, grey or\ncolour (its luminance)", true},
-    {"colour", "C", "the colour map (texture): a PNG or BMP picture", true},
+    {"colour", "C", "the colour map (texture): a PNG or BMP picture", true, "color"},
     {"sky", "S", "the sky: a PNG or BMP picture, scaled to 512 x 256\n(default: generated)"},
-    {"duration", "SECONDS", "the flight's length, 30..300 (default 90)"},
+    duration_option,
     {"seed", "N", "the seed of the route and of a generated sky\n(default 1)"},
     {"tile", nullptr, "blend the maps' opposite edges so the repeating map\nshows no seam"},
     {"force", nullptr, "write into DIR even when it exists"},
@@ -59,15 +59,9 @@ static int read_options(const OptionResults& parsed, ImportOptions& options) {
             return options_usage_error(import_command, std::string("--") + needed + " is needed");
         }
     }
-    std::uint64_t number = 0;
-    if (option_given(parsed, "duration")) {
-        if (!option_whole_number(option_value(parsed, "duration", ""), shortest_flight_s,
-                                 longest_flight_s, number)) {
-            return options_usage_error(import_command,
-                                       "--duration needs " + std::to_string(shortest_flight_s) +
-                                           ".." + std::to_string(longest_flight_s) + " seconds");
-        }
-        options.settings.duration_s = static_cast<int>(number);
+    if (const int usage = read_duration(import_command, parsed, options.settings.duration_s);
+        usage != 0) {
+        return usage;
     }
     if (option_given(parsed, "seed") && !option_whole_number(option_value(parsed, "seed", ""), 0,
                                                              UINT64_MAX, options.settings.seed)) {

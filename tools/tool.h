@@ -33,6 +33,12 @@ extern const OptionCommand import_command;
 extern const OptionSpec scene_option;
 extern const char* const time_operand_help;
 
+// --duration SECONDS of the commands that make a scene (gen, import), and
+// its value: the default when not given; 0, or the exit code of the usage
+// error it reported (tools/duration.cpp).
+extern const OptionSpec duration_option;
+int read_duration(const OptionCommand& command, const OptionResults& parsed, int& duration_s);
+
 // --jobs N and --quiet of the commands that write many frames.
 extern const OptionSpec jobs_option;
 extern const OptionSpec quiet_option;

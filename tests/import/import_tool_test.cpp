@@ -106,8 +106,8 @@ TEST(ImportTool, PngsFromOtherToolsBecomeASceneTheDemoLoadsAndFlies) {
     ASSERT_TRUE(write_png(dir.file("texture.png"), 768, 512, PNG_COLOR_TYPE_RGB, 8, texture));
     ASSERT_TRUE(write_png(dir.file("sky.png"), 1024, 300, PNG_COLOR_TYPE_RGB, 8, sky_sample));
     const importtest::ToolRun run =
-        run_tool({"import", "--height", "heights.png", "--colour", "texture.png", "--sky",
-                  "sky.png", "--duration", "45", "--seed", "3", "--tile", "--out", "scene"},
+        run_tool({"import", "--height", "heights.png", "--color", "texture.png", "--sky", "sky.png",
+                  "--duration", "45", "--seed", "3", "--tile", "--out", "scene"},
                  dir.path);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -260,8 +260,8 @@ TEST(ImportTool, CommandLineMistakesAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"import", "--height", "h.png", "--colour", "c.png"},
         {"import", "--colour", "c.png", "--out", "o"},
-        {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--duration", "29"},
-        {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--duration", "301"},
+        {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--duration", "9"},
+        {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--duration", "601"},
         {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--seed", "-1"},
         {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--tile=yes"},
     };
