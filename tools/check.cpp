@@ -8,13 +8,16 @@
 
 #include "demosys/demosys.h"
 #include "scene/names.h"
+#include "scene/scene_lint.h"
 #include "scene/scenecheck.h"
 #include "scene/scenefile.h"
 #include "voxel/voxel.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
+#include <string>
 
 // ---- Files the demo would load but misread ---------------------------------
 
@@ -155,6 +158,18 @@ static std::FILE* report_head(SceneFileHead& head) {
     return file;
 }
 
+// What the scene file's text does to the flight where it reads otherwise
+// than it looks (scene/scene_lint.h). The demo loads such a file all the
+// same, so these are warnings and the verdict stays.
+static void warn_scene_text() {
+    std::ifstream file(scene_file_name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    for (const SceneLint& lint : scene_file_lint(text)) {
+        tool_warn(std::string(scene_file_name) + " " + lint.text);
+    }
+}
+
 // The sky is reported whatever the scene file holds; the maps and the path
 // only when its head names them.
 static void report_scene_file() {
@@ -168,6 +183,7 @@ static void report_scene_file() {
     if (file != nullptr) {
         report_path(file, head);
         std::fclose(file);
+        warn_scene_text();
     }
 }
 

@@ -112,6 +112,10 @@ bool load_scene_for_frames(const std::string& given, std::string& entered, std::
 // Prints "korvent-tool COMMAND: message" on stderr and returns 1.
 int tool_fail(const OptionCommand& command, const std::string& message);
 
+// Prints "korvent-tool: warning: message" on stderr: something the command
+// goes on past but the user should know; stdout keeps the results.
+void tool_warn(const std::string& message);
+
 // ---- Frame files (framefile.cpp) ----------------------------------------------
 
 // The frame buffer as a PNG (320 x 240 RGB, channels widened by bit

@@ -135,3 +135,44 @@ TEST(CheckWarnings, PicturesTheDemoWouldMisreadAreWarnedAboutAndTheVerdictKept) 
         }
     }
 }
+
+// Slips in keys2.txt that the demo reads on past: each is one warning on
+// stderr naming the file, the line and the word, and the verdict on stdout
+// stays the demo's.
+TEST(CheckWarnings, SlipsInTheKeysAreWarnedWithTheirLineAndTheVerdictKept) {
+    const std::string head = "c.bmp h.bmp\n4\n1000\n";
+    const std::string key = "8388608 8388608 11796480 1024 80\n";
+    const struct {
+        const char* name;
+        std::string keys;
+        int code;
+        std::string err;
+    } cases[] = {
+        {"a clean file", head + key + key + key + key, 0, ""},
+        {"O for 0 in key 2", head + key + key + "8388608 8388608 1179648O 1024 80\n" + key, 0,
+         "korvent-tool: warning: keys2.txt line 6: \"1179648O\" is not a number: key 2 and every "
+         "later key keep the values last read (the camera stops at 2 s)\n"},
+        {"a stray number in key 1",
+         head + key + "8388608 8388608 11796480 1024 80 80\n" + key + key, 0,
+         "korvent-tool: warning: keys2.txt line 5 holds 6 numbers, a key has 5: every later key "
+         "is shifted by one number\n"
+         "korvent-tool: warning: keys2.txt line 7: \"80\" comes after the last of the 4 keys the "
+         "file counts: the demo does not read it\n"},
+        {"a typo in the first key", head + "8388608 8388608 1,5 1024 80\n" + key + key + key, 1,
+         "korvent-tool: warning: keys2.txt line 4: \"1,5\" is not a number: the first key is "
+         "incomplete, so the demo refuses the file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        scenetest::SceneLayout layout;
+        layout.keys = c.keys;
+        scenetest::write_scene(dir, layout);
+        const importtest::ToolRun run = run_tool({"check", "--scene", dir.path}, dir.path);
+        EXPECT_EQ(run.code, c.code) << run.out;
+        EXPECT_TRUE(contains(run.out, c.code == 0 ? "the demo would load this scene\n"
+                                                  : "the demo would not load this scene"))
+            << run.out;
+        EXPECT_EQ(run.err, c.err);
+    }
+}
