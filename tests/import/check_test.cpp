@@ -61,29 +61,32 @@ TEST(CheckWarnings, PicturesTheDemoWouldMisreadAreWarnedAboutAndTheVerdictKept) 
          "c.bmp",
          importtest::bmp_with_header(map_picture(256, 256), 124),
          false,
-         {"warning: the colour map \"c.bmp\" has a 124-byte info header, but the demo reads 40 "
+         {"korvent-tool: warning: the colour map \"c.bmp\" has a 124-byte info header, but the "
+          "demo reads 40 "
           "bytes"}},
         {"a sky with a 108-byte header",
          "sky.BMP",
          importtest::bmp_with_header(map_picture(512, 256), 108),
          false,
-         {"warning: the sky \"sky.BMP\" has a 108-byte info header"}},
+         {"korvent-tool: warning: the sky \"sky.BMP\" has a 108-byte info header"}},
         {"a height map with a 124-byte header",
          "h.bmp",
          importtest::bmp_with_header(map_picture(256, 256), 124),
          false,
-         {"warning: the height map \"h.bmp\" has a 124-byte info header"}},
+         {"korvent-tool: warning: the height map \"h.bmp\" has a 124-byte info header"}},
         {"pixels behind a gap",
          "c.bmp",
          with_gap(map_picture(256, 256), 64),
          false,
-         {"warning: the colour map \"c.bmp\" says its pixels begin at byte 1142, but the demo "
+         {"korvent-tool: warning: the colour map \"c.bmp\" says its pixels begin at byte 1142, but "
+          "the demo "
           "reads them from byte 1078"}},
         {"a colour map with 16 colours and indices up to 255",
          "c.bmp",
          short_palette(map_picture(256, 256)),
          false,
-         {"warning: the colour map \"c.bmp\" defines 16 palette colours, but its pixels use "
+         {"korvent-tool: warning: the colour map \"c.bmp\" defines 16 palette colours, but its "
+          "pixels use "
           "indices up to 255, which the demo shows black"}},
         {"a height map with 16 colours: its bytes are heights",
          "h.bmp",
@@ -120,18 +123,20 @@ TEST(CheckWarnings, PicturesTheDemoWouldMisreadAreWarnedAboutAndTheVerdictKept) 
         EXPECT_TRUE(contains(run.out, c.remove_sky ? "the demo would not load this scene"
                                                    : "the demo would load this scene"))
             << run.out;
+        // Warnings go to stderr, one line each; stdout keeps the report.
+        EXPECT_FALSE(contains(run.out, "warning")) << run.out;
         std::size_t lines = 0;
-        for (std::size_t at = run.out.find("warning: "); at != std::string::npos;
-             at = run.out.find("warning: ", at + 1)) {
+        for (std::size_t at = 0; at < run.err.size(); at = run.err.find('\n', at) + 1) {
             ++lines;
-            const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+            const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+            EXPECT_EQ(line.rfind("korvent-tool: warning: ", 0), 0u) << line;
             for (const char* mend : mends) {
                 EXPECT_TRUE(contains(line, mend)) << line;
             }
         }
-        EXPECT_EQ(lines, c.warnings.size()) << run.out;
+        EXPECT_EQ(lines, c.warnings.size()) << run.err;
         for (const std::string& warning : c.warnings) {
-            EXPECT_TRUE(contains(run.out, warning)) << run.out;
+            EXPECT_TRUE(contains(run.err, warning)) << run.err;
         }
     }
 }
