@@ -32,13 +32,15 @@ struct ImportSettings {
     bool tile = false; // blend the maps' opposite edges so the repeating map shows no seam
 };
 
-// What an import made and said: the scene, its flight's report, and one
-// line per picture on what was done with it, in order, with the warnings
-// ("warning: ...", a seam that shows) among them. No line ends in a newline.
+// What an import made and said: the scene, its flight's report, one line
+// per picture on what was done with it, in order, and the warnings: what the
+// user should know though the import goes on (a seam that shows, alpha or
+// gamma not used), each naming the picture's file. No line ends in a newline.
 struct ImportResult {
     ImportedScene scene;
     FlightReport flight;
     std::vector<std::string> notes;
+    std::vector<std::string> warnings;
 };
 
 // Reads the pictures, makes the maps and the sky, plans the flight. False

@@ -43,7 +43,10 @@ const OptionCommand import_command = {
         "DIR: the pictures scaled to 256 x 256 (area averaging) where they are not, the\n"
         "texture reduced to 256 colours, 16-bit heights rounded to 8 bits, and a camera\n"
         "path planned over the heights that keeps clear of the ground. The folder\n"
-        "appears complete or not at all.\n",
+        "appears complete or not at all.\n"
+        "The demo's pictures have no alpha, transparency and gamma: the pixels are\n"
+        "taken as stored, every one opaque, and a warning names each picture that\n"
+        "has them.\n",
 };
 
 // 0: the options are good; else the exit code of a usage error (reported).
@@ -89,6 +92,9 @@ int tool_import(int argc, char** argv) {
     const bool made = import_scene(options.settings, result, reason);
     for (const std::string& note : result.notes) {
         std::printf("%s\n", note.c_str());
+    }
+    for (const std::string& warning : result.warnings) {
+        tool_warn(warning);
     }
     if (!made) {
         return tool_fail(import_command, reason);
