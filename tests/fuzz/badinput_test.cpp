@@ -144,6 +144,9 @@ const BadScene bad_scenes[] = {
     // Missing or unreadable files.
     {"SceneFileMissing", [](const Scene& s) { s.remove("keys2.txt"); },
      "the scene file \"keys2.txt\" is missing or cannot be opened"},
+    {"SceneFileNamedInAnotherCase", [](const Scene& s) { s.rename("keys2.txt", "Keys2.txt"); },
+     "the scene file \"keys2.txt\" is missing; the folder holds \"Keys2.txt\", which differs "
+     "only in case: rename it \"keys2.txt\""},
     {"SceneFileIsADirectory", [](const Scene& s) { s.make_directory("keys2.txt"); },
      "the scene file cannot be read"},
     {"ColourMapMissing", [](const Scene& s) { s.remove("c.bmp"); },
