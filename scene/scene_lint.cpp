@@ -99,7 +99,10 @@ static bool read_head(const std::vector<Word>& words, Head& head, std::vector<Sc
         values[i] = std::strtoll(text, &end, 0);
         const char* digits = text + (text[0] == '-' || text[0] == '+' ? 1 : 0);
         const bool octal = digits[0] == '0' && std::isdigit(static_cast<unsigned char>(digits[1]));
-        if (end != text + word.text.size() || errno != 0) {
+        if (errno == ERANGE) {
+            return false; // beyond any count or spacing: the loading refuses it
+        }
+        if (end != text + word.text.size()) {
             lints.push_back({word.line, "line " + std::to_string(word.line) + ": the " + names[i] +
                                             " \"" + word.text + "\" is not a whole number" +
                                             (octal ? " (a leading 0 means octal)" : "")});
