@@ -402,11 +402,12 @@ EMSCRIPTEN_KEEPALIVE int korvent_record_write(const char* dir) {
 }
 
 // The keys korvent_record_write wrote last, five floats each (x, y,
-// altitude, heading, horizon) into out, at most max keys; their count.
+// altitude, heading, horizon) into out, at most max keys (out may be null
+// when max is 0); how many there are.
 EMSCRIPTEN_KEEPALIVE std::int32_t korvent_recorded_keys(float* out, std::int32_t max) {
     std::int32_t count = 0;
     for (const PathKey& key : recorded_keys) {
-        if (count == max) {
+        if (count >= max) {
             break;
         }
         float* v = out + static_cast<std::size_t>(count) * path_key_values;
@@ -417,7 +418,7 @@ EMSCRIPTEN_KEEPALIVE std::int32_t korvent_recorded_keys(float* out, std::int32_t
         v[4] = key.horizon;
         ++count;
     }
-    return count;
+    return static_cast<std::int32_t>(recorded_keys.size());
 }
 
 // The milliseconds between those keys.
