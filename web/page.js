@@ -376,7 +376,10 @@ function startPage(module) {
   const madeText = module.cwrap("korvent_made_text", "string", []);
   const recordWrite = module.cwrap("korvent_record_write", "number", ["string"]);
   let made = 0; // folders made in the module's file system, each a new name
-  const newFolder = (kind) => `/${kind}/${++made}`;
+  const newFolder = (kind) => {
+    makeFolders(module.FS, `/${kind}`); // the writers make the folder, not its parent
+    return `/${kind}/${++made}`;
+  };
   let free = false;
   const steering = makeSteering(module, () => free);
   // The scene shown: its folder, the name its download gets, and what makes
