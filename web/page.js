@@ -22,6 +22,8 @@ const freeButton = document.getElementById("free");
 const fpsReadout = document.getElementById("fps");
 const messageLine = document.getElementById("message");
 const notesList = document.getElementById("notes");
+const moreButton = document.getElementById("more");
+const sceneBar = document.getElementById("scenebar");
 const scenesList = document.getElementById("scenes");
 const seedInput = document.getElementById("seed");
 const newButton = document.getElementById("new");
@@ -74,6 +76,9 @@ function fit() {
   canvas.dataset.scale = String(scale);
 }
 window.addEventListener("resize", fit);
+// The bars above the picture grow and shrink too (the scene tools, an
+// import's notes).
+new ResizeObserver(fit).observe(stage);
 document.addEventListener("fullscreenchange", () => {
   fullscreenButton.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
   fit();
@@ -421,7 +426,7 @@ function startPage(module) {
     module._free(out);
     recorded = { folder, spacing: module._korvent_recorded_spacing(), keys };
     replayButton.hidden = false;
-    return ` ${message()}: Replay, Download or Copy link.`;
+    return ` ${message()}: Replay, Download or Copy link under Scenes.`;
   }
 
   function leaveFree(why) {
@@ -569,6 +574,11 @@ function startPage(module) {
     }
   });
   tileBox.addEventListener("change", () => tileBox.blur());
+  moreButton.addEventListener("click", () => {
+    moreButton.blur();
+    sceneBar.hidden = !sceneBar.hidden;
+    moreButton.setAttribute("aria-expanded", String(!sceneBar.hidden));
+  });
 
   replayButton.addEventListener("click", () => {
     replayButton.blur();

@@ -625,6 +625,14 @@ test("on a phone-sized screen the picture is at the largest whole scale and noth
     await waitForMessage(page, /^Flying yourself/);
     await checkFit(page);
     await checkNothingCutOff(page);
+    if (size.height > size.width) {
+      // Upright, the scene tools open below the picture, which shrinks to fit.
+      await page.tap("#more");
+      await page.waitForFunction(() => !document.getElementById("scenebar").hidden);
+      await waitForFrames(page, 2); // the picture is fitted again once the layout settles
+      await checkFit(page);
+      await checkNothingCutOff(page);
+    }
     assert.deepEqual(problems, []);
     await page.close();
   }
@@ -651,8 +659,16 @@ test("free flight takes over at the camera of the moment shown", async () => {
 
 // ---- Scenes made on the page, recorded flights, links ----------------------------------
 
+// Opens the scene tools below the picture, when they are not open.
+async function showScenes(page) {
+  if (await page.$eval("#scenebar", (bar) => bar.hidden)) {
+    await page.click("#more");
+  }
+}
+
 // Picks the download folder, presses Download and waits for the zip there.
 async function download(page, dir) {
+  await showScenes(page);
   fs.mkdirSync(dir, { recursive: true });
   const session = await page.createCDPSession();
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
@@ -693,6 +709,7 @@ test("landscapes by ?seed=N, the list and New landscape fly gen --seed N's frame
     support.tool(toolPath, ["gen", "--seed", seed, "--out", native]);
     for (const ms of how === "?seed=7" ? times : [times[2]]) {
       const { page, problems } = await openPage(how === "?seed=7" ? `?seed=${seed}&t=${ms}` : `?t=${ms}`);
+      await showScenes(page);
       if (how === "the list") {
         await page.select("#scenes", seed);
       } else if (how !== "?seed=7") {
@@ -765,6 +782,7 @@ test("two dropped pictures make korvent-tool import's scene byte for byte, its n
     warnings += native.notes.filter((line) => line.startsWith("warning: ")).length;
 
     const { page, problems } = await openPage("?t=20000");
+    await showScenes(page);
     await page.type("#seed", seed);
     if (tile) {
       await page.click("#tile");
@@ -811,7 +829,7 @@ test("a recorded flight downloads as a zip that checks and replays; its link fli
     const { page, problems } = await openPage(query);
     await page.bringToFront();
     assert.ok((await stateAfter(page, 50)).on, `flying free over ${over}`);
-    assert.match(await flyAndRecord(page), /Recorded \d+\.\d s of your flight .*: Replay, Download or Copy link\.$/);
+    assert.match(await flyAndRecord(page), /Recorded \d+\.\d s of your flight .*: Replay, Download or Copy link under Scenes\.$/);
     const folder = await downloadScene(page, `flight-${over}`);
     assert.equal(path.basename(folder), seed === null ? "korvent-default-flight" : `korvent-seed-${seed}-flight`);
     assert.equal(support.nativeRefusal(toolPath, folder), null, "korvent-tool check takes it");
@@ -824,6 +842,7 @@ test("a recorded flight downloads as a zip that checks and replays; its link fli
         `${name} is the scene's own`);
     }
 
+    await showScenes(page);
     await page.click("#link");
     assert.match(await waitForMessage(page, /^Cop/), /^Copied the link$/);
     const link = await page.$eval("#message a", (anchor) => anchor.href);
