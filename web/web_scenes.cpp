@@ -9,6 +9,7 @@
 // and never one that exists.
 #include "gen/gen.h"
 #include "import/import.h"
+#include "options/options.h"
 #include "scene/names.h"
 #include "voxel/flightrecord.h"
 
@@ -24,21 +25,9 @@
 // as the last line.
 static std::string made_text;
 
-// A seed as korvent-tool takes one: 1 to 20 digits, at most 2^64 - 1.
+// A seed as korvent-tool takes one (options/options.h).
 static bool read_seed(const char* text, std::uint64_t& seed) {
-    seed = 0;
-    int digits = 0;
-    for (const char* c = text; *c != '\0'; ++c, ++digits) {
-        if (*c < '0' || *c > '9' || digits == 20) {
-            return false;
-        }
-        const std::uint64_t digit = static_cast<std::uint64_t>(*c - '0');
-        if (seed > (UINT64_MAX - digit) / 10) {
-            return false;
-        }
-        seed = seed * 10 + digit;
-    }
-    return digits > 0;
+    return option_whole_number(text, 0, UINT64_MAX, seed);
 }
 
 static void add_line(const std::string& line) {
