@@ -5,7 +5,9 @@
 // and on screen, and flies dropped scenes (real files, trusted drops through
 // the DevTools protocol) or refuses them by name, keeping the scene shown.
 // Free flight: steered by keys, a drag, the wheel, fingers and a gamepad as
-// sent, left with Escape; and a phone-sized screen with nothing cut off.
+// sent, left with Escape; and a phone-sized screen with nothing cut off. Landscapes from
+// seeds and scenes from dropped pictures as korvent-tool makes them; recorded
+// flights downloaded as zips and shared as links that fly them again.
 //
 //   node page_test.js   with KORVENT_SITE, KORVENT_TOOL, KORVENT_SCRATCH as for
 //                       module_test.js, KORVENT_CHROMIUM (default /usr/bin/chromium)
