@@ -52,8 +52,8 @@ EMSCRIPTEN_KEEPALIVE int korvent_gen(const char* seed_text, const char* dir) {
     }
     GeneratedScene scene;
     std::string message;
-    if (!gen_make_scene(seed, gen_default_duration_s, scene, message) ||
-        !gen_write_scene(dir, scene, message)) {
+    if (!gen_make_scene(seed, flight_default_s, scene, message) ||
+        !gen_write_scene(dir, false, scene, message)) {
         add_line("No landscape of seed " + std::string(seed_text) + ": " + message);
         return 0;
     }
@@ -62,9 +62,9 @@ EMSCRIPTEN_KEEPALIVE int korvent_gen(const char* seed_text, const char* dir) {
 
 // The scene korvent-tool import --height HEIGHT --colour COLOUR --seed SEED
 // [--tile] makes (the default flight length, a generated sky), into the new
-// folder dir. 1 when written; korvent_made_text gives the import's notes
-// (its warnings among them), and after a refusal the reason as the last
-// line.
+// folder dir. 1 when written; korvent_made_text gives the import's notes,
+// then its warnings ("warning: ..."), and after a refusal the reason as the
+// last line.
 EMSCRIPTEN_KEEPALIVE int korvent_import(const char* height, const char* colour,
                                         const char* seed_text, int tile, const char* dir) {
     made_text.clear();
@@ -82,6 +82,9 @@ EMSCRIPTEN_KEEPALIVE int korvent_import(const char* height, const char* colour,
     const bool made = import_scene(settings, result, message);
     for (const std::string& note : result.notes) {
         add_line(note);
+    }
+    for (const std::string& warning : result.warnings) {
+        add_line("warning: " + warning);
     }
     if (!made || !write_scene_folder(dir, result.scene, false, message)) {
         add_line("Refused the pictures: " + message);

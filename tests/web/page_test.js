@@ -757,7 +757,7 @@ const importCases = [
 ];
 
 // korvent-tool import of the pictures in dir by their names: its notes and
-// the folder written.
+// warnings and the folder written.
 function nativeImport(dir, height, colour, seed, tile) {
   const out = path.join(dir, "native");
   const args = ["import", "--height", height, "--colour", colour, "--out", out];
@@ -770,7 +770,11 @@ function nativeImport(dir, height, colour, seed, tile) {
   const result = childProcess.spawnSync(toolPath, args, { cwd: dir, encoding: "utf8" });
   assert.equal(result.status, 0, result.stderr);
   const lines = result.stdout.trim().split("\n");
-  return { out, notes: lines.slice(0, lines.findIndex((line) => line.startsWith("flight: "))) };
+  // The notes on stdout, then the warnings, which go to stderr with the
+  // program's name; the page shows both in that order.
+  const warnings = result.stderr.split("\n").filter((line) => line.startsWith("korvent-tool: warning: "))
+    .map((line) => line.slice("korvent-tool: ".length));
+  return { out, notes: lines.slice(0, lines.findIndex((line) => line.startsWith("flight: "))).concat(warnings) };
 }
 
 test("two dropped pictures make korvent-tool import's scene byte for byte, its notes and warnings shown", async () => {
