@@ -5,7 +5,7 @@
 #include "png_writer.h"
 #include "tool_run.h"
 
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 
 #include <gtest/gtest.h>
 
