@@ -11,9 +11,9 @@
 //   KORVENT_ZIP         the release zip
 //   KORVENT_CYCLES      start/key cycles (default 20; the soak runs 100)
 // and Wine's own settings (WINEPREFIX...) in the environment.
-#include "tests/e2e/processes.h"
-#include "tests/e2e/xsession.h"
 #include "tests/support/png_read.h"
+#include "tests/support/processes.h"
+#include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
