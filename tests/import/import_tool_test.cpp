@@ -4,8 +4,8 @@
 // of the ground; broken input and an existing folder are refused with
 // nothing left behind.
 #include "landscapes.h"
-#include "png_writer.h"
-#include "tool_run.h"
+#include "tests/support/import_tool_run.h"
+#include "tests/support/png_writer.h"
 
 #include "bmpload/bmpload.h"
 #include "gen/random.h"

@@ -3,8 +3,8 @@
 // write), with the heights and colours that must come out at 256 x 256,
 // and a table of broken files with the reason each is refused for.
 #include "import/import.h"
-#include "png_writer.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/png_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // header, pixels that do not begin where the demo reads them, palette
 // indices beyond the colours the file defines. Each is a warning that says
 // how to mend the file; the verdict and the exit code stay as they were.
-#include "png_writer.h"
-#include "tool_run.h"
+#include "tests/support/import_tool_run.h"
+#include "tests/support/png_writer.h"
 
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 
 #include <gtest/gtest.h>
 
