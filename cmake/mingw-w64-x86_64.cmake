@@ -21,4 +21,24 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(KORVENT_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVENT_WINE})
+# Debian's Wine has no preloader, which would keep Windows' fixed addresses
+# free before its loader runs; the kernel places the loader's heap at random
+# within a gigabyte after it, and now and then (about one start in some
+# thousands) over the shared user data page at 0x7ffe0000, and the program
+# ends at once: "failed to map the shared user data". Without address
+# randomization (setarch -R, inherited by every process it starts) the heap
+# lies right after the loader, clear of those pages. KORVENT_WINE_LAUNCH is
+# that prefix, for every command that starts Wine; empty where the system
+# forbids it (some containers), and then said.
+set(KORVENT_WINE_LAUNCH "")
+find_program(KORVENT_SETARCH setarch)
+if(KORVENT_SETARCH)
+  execute_process(COMMAND ${KORVENT_SETARCH} -R true RESULT_VARIABLE no_randomization)
+  if(no_randomization EQUAL 0)
+    set(KORVENT_WINE_LAUNCH ${KORVENT_SETARCH} -R)
+  endif()
+endif()
+if(NOT KORVENT_WINE_LAUNCH)
+  message(STATUS "setarch -R is not available: a test under Wine may now and then fail to start")
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVENT_WINE_LAUNCH} ${KORVENT_WINE})

@@ -70,3 +70,18 @@ bool seam_next_event(SeamEvent* event, std::uint32_t waitMs);
 // at least ms (on the main thread the window stays alive, no event taken).
 std::uint32_t seam_ticks();
 void seam_sleep(std::uint32_t ms);
+
+// A game controller as the stand-in's XInputGetState hands it on: the sticks
+// -32768 .. 32767 with right and up positive, the triggers 0 .. 255, and the
+// two buttons free flight reads. All zero when none is attached.
+struct SeamGamepad {
+    bool connected;
+    std::int16_t left_x, left_y, right_x, right_y;
+    std::uint8_t left_trigger, right_trigger;
+    bool a, b;
+};
+
+// Any thread. The first game controller still attached, as it is now: a
+// controller let go of or taken away (or the window losing the focus, where
+// the backend can tell) reads as at rest or not connected, never as stuck.
+void seam_gamepad(SeamGamepad* pad);

@@ -9,10 +9,13 @@
 #ifdef _WIN32
 #include <process.h>
 #include <windows.h>
+#include <xinput.h>
 #else
 
 #include <cstdint>
 
+using BYTE = std::uint8_t;
+using SHORT = std::int16_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using INT = std::int32_t;
@@ -235,6 +238,28 @@ BOOL CloseHandle(HANDLE handle);
 HFILE _lopen(LPCSTR path, INT access);
 UINT _lread(HFILE file, void* buffer, UINT count);
 HFILE _lclose(HFILE file);
+
+// Game controllers (XInput): any thread. Slot 0 is the first controller
+// attached, the others never have one. ERROR_SUCCESS with the state, else
+// ERROR_DEVICE_NOT_CONNECTED.
+inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
+inline constexpr DWORD XUSER_MAX_COUNT = 4;
+inline constexpr WORD XINPUT_GAMEPAD_A = 0x1000;
+inline constexpr WORD XINPUT_GAMEPAD_B = 0x2000;
+
+// The sticks -32768 .. 32767, right and up positive; the triggers 0 .. 255.
+struct XINPUT_GAMEPAD {
+    WORD wButtons;
+    BYTE bLeftTrigger, bRightTrigger;
+    SHORT sThumbLX, sThumbLY, sThumbRX, sThumbRY;
+};
+// The packet number changes whenever the state does.
+struct XINPUT_STATE {
+    DWORD dwPacketNumber;
+    XINPUT_GAMEPAD Gamepad;
+};
+DWORD WINAPI XInputGetState(DWORD userIndex, XINPUT_STATE* state);
 
 // The program's entry, the demo framework's; the stand-in's main() calls it.
 INT WINAPI WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, INT showCommand);

@@ -31,5 +31,28 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt or dpkg (another build's install, the system's updates) may
+# hold the locks: wait for it, up to this long, rather than stop at once.
+lock_wait=600
+apt_get=("${sudo[@]}" apt-get -o "DPkg::Lock::Timeout=$lock_wait")
+
+# apt-get install waits for dpkg's lock as told; apt-get update does not wait
+# for the package lists' lock, so it is tried again while another holds it.
+update_lists() {
+    local deadline=$((SECONDS + lock_wait)) errors said=""
+    while true; do
+        errors="$(LC_ALL=C "${apt_get[@]}" update -qq 2>&1 >/dev/null)" && {
+            [[ -z "$errors" ]] || echo "$errors" >&2
+            return 0
+        }
+        if [[ "$errors" != *"Could not get lock"* ]] || ((SECONDS >= deadline)); then
+            echo "$errors" >&2
+            return 1
+        fi
+        [[ -n "$said" ]] || echo "waiting for another apt to finish with the package lists"
+        said=yes
+        sleep 3
+    done
+}
+update_lists
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

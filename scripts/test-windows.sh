@@ -25,9 +25,6 @@ status=0
 cmake --preset windows >/dev/null &&
     cmake --build --preset windows -j "$jobs" || exit 1
 # The e2e tests write the zip (cpack) before they test what it holds. A test
-# that fails is run once more: now and then a unit test fails at once under
-# Wine, under load (twice in some fifteen runs of the whole set, each time a
-# different test of the conversions, and passing when run again), while a
-# fault of ours fails both runs; ctest's output keeps the first failure.
-ctest --preset windows -j "$jobs" --repeat until-pass:2 || status=1
+# that fails is not run again: a failure is ours to find.
+ctest --preset windows -j "$jobs" || status=1
 exit $status

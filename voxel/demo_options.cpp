@@ -26,7 +26,10 @@ bool DemoRecordForce = false;
     "  Page Down / F     sink (never below the ground's margin)\n"                                 \
     "  Q / E             look up / look down\n"                                                    \
     "  Tab               with --detail: the exact frame, and back\n"                               \
-    "  Escape            end the flight (other keys do nothing)\n"
+    "  Escape            end the flight (other keys do nothing)\n"                                 \
+    "A game controller steers alike: the triggers faster / slower, either\n"                       \
+    "stick sideways turns, the left one up / down climbs / sinks, the right\n"                     \
+    "one up / down looks up / down, B ends the flight.\n"
 
 const char* const demo_free_flight_keys = FREE_FLIGHT_KEYS;
 

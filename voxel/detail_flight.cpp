@@ -87,7 +87,7 @@ void detail_flight_main() {
 }
 
 void detail_free_flight_main() {
-    while (DemoRunning != 0) {
+    while (freeflight_going()) {
         freeflight_steer(GetDemoTime());
         if (freeflight_exact_shown()) {
             draw_frame_at_camera();

@@ -28,8 +28,9 @@ bool detail_flight_begin(std::string& message);
 // Render thread, while DemoRunning is set: the path's flight from the first
 // frame's moment, each frame drawn and presented.
 void detail_flight_main();
-// Render thread, while DemoRunning is set: free flight, each frame steered
-// (freeflight_steer) and drawn in detail, or exact after Tab.
+// Render thread, while freeflight_going: free flight, each frame steered
+// (freeflight_steer, the controller too) and drawn in detail, or exact
+// after Tab.
 void detail_free_flight_main();
 
 // Main thread, after the render thread: ends the pool and gives back the

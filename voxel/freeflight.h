@@ -83,7 +83,7 @@ void flight_set_camera(const FlightState& state);
 // error diffusion: an axis at a quarter is held one millisecond in four, so
 // over any stretch it moves at its share of the key's rate, on the same
 // one-millisecond steps as the keys. The web page calls these on its one
-// thread.
+// thread, korvent --free on its render thread (freeflight_pad.h).
 
 inline constexpr std::int32_t flight_deflection_full = 256;
 
@@ -109,7 +109,8 @@ void flight_advance_stick(FlightState& state, std::uint32_t actions, FlightStick
 // korvent --free: demoinit hands the options over with freeflight_configure
 // before loading the scene and calls freeflight_begin once it is loaded,
 // which makes freeflight_window_key the window procedure's key handler; the
-// render thread runs freeflight_main instead of the path's frame loop;
+// render thread runs freeflight_main instead of the path's frame loop and
+// reads the game controller (freeflight_pad.h) each frame;
 // demoquit calls freeflight_end once the render thread has ended. The held keys are the
 // only thing both threads touch, as one atomic word.
 
@@ -144,8 +145,10 @@ bool freeflight_begin(const char* scenefile, std::string& message);
 void freeflight_key(std::uint32_t virtual_key, bool down);
 
 // Render thread: one frame of free flight for the clock reading now (ms):
-// the flight advanced by the milliseconds since the previous frame (none
-// at the first), the camera set from it and the frame drawn into `screen`.
+// the game controller read, the flight advanced by the milliseconds since
+// the previous frame (none at the first) with the held keys and the
+// controller's deflections, the camera set from it and the frame drawn
+// into `screen`.
 void freeflight_frame(std::uint32_t now);
 // Render thread: freeflight_frame without the drawing, the camera set for
 // whichever renderer draws the frame.
@@ -154,9 +157,13 @@ void freeflight_steer(std::uint32_t now);
 // the exact frame (each Tab going down switches; repeats do not). False at
 // freeflight_begin.
 bool freeflight_exact_shown();
+// Render thread: whether free flight's frames go on: DemoRunning set and
+// the controller's B not gone down.
+bool freeflight_going();
 
 // Render thread: frames (freeflight_frame, then BlitGraphic) while
-// DemoRunning is set.
+// DemoRunning is set, until the controller's B goes down (the host then
+// ends the program as after Escape).
 void freeflight_main();
 
 // The flight as flown so far (for the tests; the render thread's own while it runs).

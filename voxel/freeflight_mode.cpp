@@ -1,6 +1,7 @@
-// The demo's free-flight mode: the flight, its recording and the held keys
-// as the module's globals. The held keys are one atomic word, written by
-// the window procedure and read once per frame by the render thread;
+// The demo's free-flight mode: the flight, its recording, the held keys and
+// the game controller as the module's globals. The held keys are one atomic
+// word, written by the window procedure and read once per frame by the
+// render thread, which reads the controller itself;
 // everything else belongs to one thread at a time (the main thread before
 // the render thread starts and after it has ended, the render thread in
 // between).
@@ -9,6 +10,7 @@
 #include "demosys/demosys.h"
 #include "voxel/demo_options.h"
 #include "voxel/flightrecord.h"
+#include "voxel/freeflight_pad.h"
 #include "voxel/voxel.h"
 
 #include <atomic>
@@ -20,6 +22,9 @@ static FreeFlightSettings flight_settings;
 static std::string flight_record_dir; // absolute, empty when not recording
 static std::atomic<std::uint32_t> flight_held_keys{0};
 static FlightState flight_state;
+static FlightStick flight_stick;
+static FlightPad flight_pad;
+static bool flight_left_by_pad = false; // B went down: the flight ends
 static FlightRecording flight_recording;
 static SceneCopy flight_scene;
 static bool flight_frames_started = false;
@@ -63,6 +68,9 @@ bool freeflight_begin(const char* scenefile, std::string& message) {
     flight_held_keys.store(0);
     flight_exact_shown.store(false);
     flight_tab_held = false;
+    flight_stick = FlightStick{};
+    flight_pad = FlightPad{};
+    flight_left_by_pad = false;
     flight_frames_started = false;
     if (!flight_record_dir.empty()) {
         if (!record_read_scene(scenefile, flight_scene, message)) {
@@ -75,7 +83,8 @@ bool freeflight_begin(const char* scenefile, std::string& message) {
     }
     DemoKeyHandler = freeflight_window_key;
     DemoMessagePause = flight_message_pause;
-    std::fprintf(stderr, "Free flight: hold keys to steer.\n%s", demo_free_flight_keys);
+    std::fprintf(stderr, "Free flight: hold keys, or use a game controller, to steer.\n%s",
+                 demo_free_flight_keys);
     if (!flight_record_dir.empty()) {
         std::fprintf(stderr, "The flight is recorded into \"%s\" when it ends.\n",
                      flight_record_dir.c_str());
@@ -105,9 +114,10 @@ void freeflight_steer(std::uint32_t now) {
     if (elapsed > flight_frame_max_ms) {
         elapsed = flight_frame_max_ms;
     }
+    flight_left_by_pad = flight_read_pad(flight_pad, flight_stick, now) || flight_left_by_pad;
     const std::uint32_t actions = flight_actions(flight_held_keys.load(std::memory_order_relaxed));
-    flight_advance(flight_state, actions, elapsed,
-                   flight_record_dir.empty() ? nullptr : &flight_recording);
+    flight_advance_stick(flight_state, actions, flight_stick, elapsed,
+                         flight_record_dir.empty() ? nullptr : &flight_recording);
     flight_set_camera(flight_state);
 }
 
@@ -120,8 +130,12 @@ bool freeflight_exact_shown() {
     return flight_exact_shown.load(std::memory_order_relaxed);
 }
 
+bool freeflight_going() {
+    return DemoRunning != 0 && !flight_left_by_pad;
+}
+
 void freeflight_main() {
-    while (DemoRunning != 0) {
+    while (freeflight_going()) {
         freeflight_frame(GetDemoTime());
         BlitGraphic(screen);
     }

@@ -12,12 +12,14 @@ static std::mutex lock;
 static HeadlessSetup setup;          // guarded by lock
 static HeadlessState state;          // guarded by lock
 static std::deque<SeamEvent> script; // guarded by lock
+static SeamGamepad gamepad;          // guarded by lock
 
 void headless_reset(const HeadlessSetup& newSetup) {
     std::lock_guard<std::mutex> guard(lock);
     setup = newSetup;
     state = HeadlessState{};
     script.clear();
+    gamepad = SeamGamepad{};
 }
 
 void headless_set_ticks(std::uint32_t ticks) {
@@ -28,6 +30,16 @@ void headless_set_ticks(std::uint32_t ticks) {
 void headless_push_event(const SeamEvent& event) {
     std::lock_guard<std::mutex> guard(lock);
     script.push_back(event);
+}
+
+void headless_set_gamepad(const SeamGamepad& pad) {
+    std::lock_guard<std::mutex> guard(lock);
+    gamepad = pad;
+}
+
+void seam_gamepad(SeamGamepad* pad) {
+    std::lock_guard<std::mutex> guard(lock);
+    *pad = gamepad;
 }
 
 HeadlessState headless_state() {

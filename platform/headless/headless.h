@@ -37,4 +37,6 @@ struct HeadlessState {
 void headless_reset(const HeadlessSetup& setup = {});
 void headless_set_ticks(std::uint32_t ticks);     // while the program runs
 void headless_push_event(const SeamEvent& event); // seam_next_event gives them in order
+// What seam_gamepad gives from now on (the reset: none connected).
+void headless_set_gamepad(const SeamGamepad& pad);
 HeadlessState headless_state();

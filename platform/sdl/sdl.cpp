@@ -4,6 +4,8 @@
 // for events or sleeps. The render thread only copies its newest frame into a
 // hand-over buffer under a lock, so a frame on screen is always one whole
 // frame. SDL's quit (Ctrl-C, a termination signal) is a close event too.
+// Game controllers come and go as SDL reports them to the main thread, which
+// copies the first one's state for any thread to read.
 #include "platform/seam.h"
 #include "platform/win32.h"
 
@@ -72,6 +74,14 @@ static bool fill_wide_texture() {
                              shownPixels.width * 4) == 0;
 }
 
+// Game controllers: the main thread opens the first one attached (those
+// there at the start come as added too) and, when it goes, the next; after
+// every event that may change it the state is copied under padLock.
+static SDL_GameController* controller = nullptr; // main thread only
+static bool focused = true;                      // main thread only
+static std::mutex padLock;
+static SeamGamepad padState{}; // guarded by padLock
+
 static bool say_no_window(const char* why) {
     std::fprintf(stderr, "korvent: cannot open a window: %s\n", why);
     return false;
@@ -110,6 +120,8 @@ static bool start_video() {
             }
             return say_no_window(SDL_GetError());
         }
+        // Without it there are no controllers, and the keys steer as ever.
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         const char* driver = SDL_GetCurrentVideoDriver();
         if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
             !driver_asked) {
@@ -325,6 +337,87 @@ static std::uint32_t virtual_key(SDL_Keycode key) {
     return found != std::end(others) ? found->second : 0xFF;
 }
 
+static void open_first_controller() {
+    for (int i = 0; controller == nullptr && i < SDL_NumJoysticks(); ++i) {
+        if (SDL_IsGameController(i) == SDL_TRUE) {
+            controller = SDL_GameControllerOpen(i);
+        }
+    }
+}
+
+// SDL's sticks are positive downward, XInput's upward; its triggers 0 ..
+// 32767, XInput's 0 .. 255.
+static std::int16_t upward(Sint16 value) {
+    return static_cast<std::int16_t>(value == INT16_MIN ? INT16_MAX : -value);
+}
+static std::uint8_t trigger_of(Sint16 value) {
+    return static_cast<std::uint8_t>(std::max<int>(value, 0) >> 7);
+}
+
+// At rest while another window has the focus, as the keys are let go.
+static void copy_controller() {
+    SeamGamepad pad{};
+    if (controller != nullptr && SDL_GameControllerGetAttached(controller) == SDL_TRUE) {
+        pad.connected = true;
+    }
+    if (pad.connected && focused) {
+        auto axis = [](SDL_GameControllerAxis a) {
+            return SDL_GameControllerGetAxis(controller, a);
+        };
+        auto button = [](SDL_GameControllerButton b) {
+            return SDL_GameControllerGetButton(controller, b) != 0;
+        };
+        pad.left_x = axis(SDL_CONTROLLER_AXIS_LEFTX);
+        pad.left_y = upward(axis(SDL_CONTROLLER_AXIS_LEFTY));
+        pad.right_x = axis(SDL_CONTROLLER_AXIS_RIGHTX);
+        pad.right_y = upward(axis(SDL_CONTROLLER_AXIS_RIGHTY));
+        pad.left_trigger = trigger_of(axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+        pad.right_trigger = trigger_of(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+        pad.a = button(SDL_CONTROLLER_BUTTON_A);
+        pad.b = button(SDL_CONTROLLER_BUTTON_B);
+    }
+    std::lock_guard<std::mutex> guard(padLock);
+    padState = pad;
+}
+
+// Controllers added and removed, their sticks and buttons, and the focus
+// coming and going. True when the event was one of them.
+static bool take_controller_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        open_first_controller();
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (controller != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(
+                                         controller)) == event.cdevice.which) {
+            SDL_GameControllerClose(controller);
+            controller = nullptr;
+            open_first_controller();
+        }
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST &&
+            event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED) {
+            return false;
+        }
+        focused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        break;
+    default:
+        return false;
+    }
+    copy_controller();
+    return true;
+}
+
+void seam_gamepad(SeamGamepad* pad) {
+    std::lock_guard<std::mutex> guard(padLock);
+    *pad = padState;
+}
+
 // F10, or a key held with Alt (not Ctrl), is a system key. Print Screen
 // only goes up: Windows keeps its key-down for the screenshot and posts no
 // WM_KEYDOWN, so taking a picture of the flight does not end it. True when
@@ -340,6 +433,9 @@ static bool translate(const SDL_Event& from, SeamEvent* to) {
         *to = {from.type == SDL_KEYDOWN ? SeamEventKind::key_down : SeamEventKind::key_up, key,
                alt || key == VK_F10, 0, 0};
         return true;
+    }
+    if (take_controller_event(from) && from.type != SDL_WINDOWEVENT) {
+        return false;
     }
     dirty = dirty || from.type == SDL_WINDOWEVENT;
     if (from.type == SDL_QUIT ||

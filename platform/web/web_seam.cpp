@@ -186,6 +186,12 @@ bool seam_next_event(SeamEvent* event, std::uint32_t) {
     return true;
 }
 
+// The page reads its gamepad through the browser (web/page.js) and steers
+// the flight's stick itself; nothing comes this way.
+void seam_gamepad(SeamGamepad* pad) {
+    *pad = SeamGamepad{};
+}
+
 std::uint32_t seam_ticks() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now()));
 }

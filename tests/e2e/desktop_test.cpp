@@ -5,8 +5,8 @@
 // the program well under half a core; --show-fps puts the frame rate in the
 // title; --detail shows the tool's detail frame of the client area's size,
 // also after Alt+Enter; the failures end with their codes and one line.
-#include "tests/e2e/processes.h"
-#include "tests/e2e/xsession.h"
+#include "tests/support/processes.h"
+#include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

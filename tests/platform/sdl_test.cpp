@@ -1,7 +1,7 @@
 // The SDL backend of the seam under SDL's dummy video driver: the frame as it
 // lands in the client area (cut, stretched, placed), keys and system keys,
-// close requests and resizing. One window for the whole program, 314 x 233,
-// the fixed demo window's client area.
+// close requests and resizing, game controllers coming and going. One window for the whole program,
+// 314 x 233, the fixed demo window's client area.
 #include "platform/win32.h"
 #include "tests/platform/sdl_capture.h"
 
@@ -61,6 +61,9 @@ class SdlSeam : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // The dummy driver gives no window the focus, and SDL drops a
+        // controller's events while no window of the program has it.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         opened = seam_open_window(clientWidth, clientHeight, "Korvent Demo", false) > 0;
     }
     void SetUp() override { ASSERT_TRUE(opened); }
@@ -222,6 +225,81 @@ TEST_F(SdlSeam, CloseRequestQuitAndResizeAreReported) {
     EXPECT_EQ(event.height, 480);
     // Nothing else is pending: the wait ends empty.
     EXPECT_FALSE(seam_next_event(&event, 20));
+}
+
+// Controllers through SDL's virtual joysticks: the first one attached is
+// the one read, in XInput's sense (up positive, triggers 0 .. 255); when it
+// goes the next is, and with none the pad is not connected.
+void let_events_pass() {
+    SeamEvent event{};
+    while (seam_next_event(&event, 20)) {
+    }
+}
+
+SeamGamepad gamepad() {
+    let_events_pass();
+    SeamGamepad pad{};
+    seam_gamepad(&pad);
+    return pad;
+}
+
+int attach_controller() {
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    return index;
+}
+
+TEST_F(SdlSeam, GameControllersComeAndGoAndReadAsXInputDoes) {
+    EXPECT_FALSE(gamepad().connected);
+    const int first = attach_controller();
+    ASSERT_TRUE(gamepad().connected);
+    SDL_Joystick* stick = SDL_JoystickOpen(first); // to move it; the backend opened its own
+    ASSERT_NE(stick, nullptr);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, -32768); // pushed up
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_RIGHTX, 1000);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_RIGHTY, 16384); // pulled back
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768); // let go
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, SDL_PRESSED);
+    SDL_JoystickUpdate();
+    SeamGamepad pad = gamepad();
+    EXPECT_TRUE(pad.connected);
+    EXPECT_EQ(pad.left_x, -32768);
+    EXPECT_EQ(pad.left_y, 32767);
+    EXPECT_EQ(pad.right_x, 1000);
+    EXPECT_EQ(pad.right_y, -16384);
+    EXPECT_EQ(pad.left_trigger, 255);
+    EXPECT_EQ(pad.right_trigger, 0);
+    EXPECT_FALSE(pad.a);
+    EXPECT_TRUE(pad.b);
+
+    // Another window taking the focus lets go of everything.
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focus);
+    pad = gamepad();
+    EXPECT_TRUE(pad.connected);
+    EXPECT_EQ(pad.left_x, 0);
+    EXPECT_EQ(pad.left_trigger, 0);
+    EXPECT_FALSE(pad.b);
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&focus);
+    EXPECT_EQ(gamepad().left_y, 32767);
+
+    // A second one waits; the first taken away, the second is read.
+    const int second = attach_controller();
+    EXPECT_EQ(gamepad().left_y, 32767);
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(first);
+    pad = gamepad();
+    EXPECT_TRUE(pad.connected);
+    EXPECT_EQ(pad.left_y, 0);
+    EXPECT_FALSE(pad.b);
+    SDL_JoystickDetachVirtual(second > first ? second - 1 : second);
+    EXPECT_FALSE(gamepad().connected);
 }
 
 } // namespace

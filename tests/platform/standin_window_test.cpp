@@ -1,5 +1,5 @@
 // The stand-in's class, window, metrics, device context, bitmap output and
-// time, over the headless backend.
+// time and game controller, over the headless backend.
 #include "platform/headless/headless.h"
 #include "platform/win32.h"
 
@@ -316,6 +316,38 @@ TEST(StandinTime, TickCountIsTheSeamsAndSleepWaitsAtLeastThatLong) {
     DWORD before = GetTickCount();
     Sleep(20);
     EXPECT_GE(GetTickCount() - before, 20u);
+}
+
+// XInputGetState: the backend's controller in slot 0, the others never
+// filled; a new packet number only when the state changes.
+TEST(StandinGamepad, SlotZeroIsTheBackendsControllerAndItsPacketsCountChanges) {
+    headless_reset();
+    XINPUT_STATE state{};
+    EXPECT_EQ(XInputGetState(0, &state), ERROR_DEVICE_NOT_CONNECTED);
+    headless_set_gamepad({true, -32768, 32767, 5, -6, 7, 255, true, false});
+    ASSERT_EQ(XInputGetState(0, &state), ERROR_SUCCESS);
+    EXPECT_EQ(state.Gamepad.sThumbLX, -32768);
+    EXPECT_EQ(state.Gamepad.sThumbLY, 32767);
+    EXPECT_EQ(state.Gamepad.sThumbRX, 5);
+    EXPECT_EQ(state.Gamepad.sThumbRY, -6);
+    EXPECT_EQ(state.Gamepad.bLeftTrigger, 7);
+    EXPECT_EQ(state.Gamepad.bRightTrigger, 255);
+    EXPECT_EQ(state.Gamepad.wButtons, XINPUT_GAMEPAD_A);
+    for (DWORD slot = 1; slot < XUSER_MAX_COUNT + 2; ++slot) {
+        XINPUT_STATE other{};
+        EXPECT_EQ(XInputGetState(slot, &other), ERROR_DEVICE_NOT_CONNECTED) << slot;
+    }
+
+    const DWORD packet = state.dwPacketNumber;
+    ASSERT_EQ(XInputGetState(0, &state), ERROR_SUCCESS);
+    EXPECT_EQ(state.dwPacketNumber, packet); // nothing moved
+    headless_set_gamepad({true, -32768, 32767, 5, -6, 7, 255, false, true});
+    ASSERT_EQ(XInputGetState(0, &state), ERROR_SUCCESS);
+    EXPECT_NE(state.dwPacketNumber, packet);
+    EXPECT_EQ(state.Gamepad.wButtons, XINPUT_GAMEPAD_B);
+
+    headless_reset();
+    EXPECT_EQ(XInputGetState(0, &state), ERROR_DEVICE_NOT_CONNECTED);
 }
 
 } // namespace

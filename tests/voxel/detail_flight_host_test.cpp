@@ -11,7 +11,7 @@
 #include "voxel/detail.h"
 #include "voxel/voxel.h"
 
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 
 #include <gtest/gtest.h>
 

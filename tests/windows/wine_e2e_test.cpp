@@ -10,12 +10,15 @@
 //   KORVENT_SCENE_DIR   the bundled scene
 //   KORVENT_ZIP         the release zip
 //   KORVENT_CYCLES      start/key cycles (default 20; the soak runs 100)
+//   KORVENT_WINE_WITHOUT_RANDOMIZATION  1 when ctest starts the driver (and
+//                       so Wine) without address randomization, setarch -R
 // and Wine's own settings (WINEPREFIX...) in the environment.
-#include "tests/e2e/processes.h"
-#include "tests/e2e/xsession.h"
 #include "tests/support/png_read.h"
+#include "tests/support/processes.h"
+#include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
+#include <sys/personality.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +108,21 @@ std::string windows_path(const fs::path& path) {
     std::string text = "Z:" + fs::absolute(path).string();
     std::replace(text.begin(), text.end(), '/', '\\');
     return text;
+}
+
+// ---- How Wine is started ------------------------------------------------------
+
+// The Wine processes the driver starts inherit its settings: without address
+// randomization, so that the loader's heap never lands on a page Windows
+// keeps at a fixed address, which ends a start at once, now and then.
+TEST(WineLaunch, WineStartsWithoutAddressRandomization) {
+    if (setting("KORVENT_WINE_WITHOUT_RANDOMIZATION") != "1") {
+        GTEST_SKIP() << "this system does not let setarch -R start the driver";
+    }
+    std::ifstream file("/proc/self/personality");
+    unsigned long flags = 0;
+    ASSERT_TRUE(file >> std::hex >> flags) << "no /proc/self/personality";
+    EXPECT_NE(flags & ADDR_NO_RANDOMIZE, 0u) << std::hex << flags;
 }
 
 // ---- The demo on a private X server ------------------------------------------

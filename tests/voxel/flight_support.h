@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/support/bmp_builder.h"
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 
 #include <cstdint>
 #include <memory>
