@@ -17,8 +17,8 @@ struct ImportedScene {
     FlightPath path;
 };
 
-constexpr const char* imported_colour_name = "colormap.bmp";
-constexpr const char* imported_height_name = "heightmap.bmp";
+inline constexpr const char* imported_colour_name = "colormap.bmp";
+inline constexpr const char* imported_height_name = "heightmap.bmp";
 
 // Writes keys2.txt, the two maps and sky.BMP as the folder `dir`, all of
 // them or none, through the one scene folder writer (scene/scene_folder.h):

@@ -10,10 +10,12 @@
 #include "scene/file_reason.h"
 
 #include "bmpload/bmpload.h"
+#include "platform/win32.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,15 +23,26 @@
 #include <random>
 #include <system_error>
 
+static constexpr std::size_t most_file_bytes = std::size_t{512} << 20;
+
+// The file header (bfType, bfSize, two reserved words, bfOffBits) and the
+// info header the loader reads; the fields read, by where they stand.
+static constexpr std::size_t file_header_bytes = 14;
+static constexpr std::size_t info_header_bytes = sizeof(BITMAPINFOHEADER);
+static constexpr std::size_t pixel_offset_at = 10; // bfOffBits
+static constexpr std::size_t header_size_at =
+    file_header_bytes + offsetof(BITMAPINFOHEADER, biSize);
+static constexpr std::size_t bits_at = file_header_bytes + offsetof(BITMAPINFOHEADER, biBitCount);
+static constexpr std::size_t compression_at =
+    file_header_bytes + offsetof(BITMAPINFOHEADER, biCompression);
+static constexpr std::size_t colours_used_at =
+    file_header_bytes + offsetof(BITMAPINFOHEADER, biClrUsed);
+// Red, green and blue masks behind a 40-byte header; a V3 header has them
+// in its own fields at the same place, and an alpha mask after them.
+static constexpr std::size_t masks_at = file_header_bytes + info_header_bytes;
+static constexpr std::size_t alpha_mask_at = masks_at + 12;
+
 namespace {
-
-constexpr std::size_t most_file_bytes = std::size_t{512} << 20;
-
-constexpr std::size_t file_header_bytes = 14;
-constexpr std::size_t info_header_bytes = 40;
-
-constexpr std::uint32_t bi_rgb = 0;
-constexpr std::uint32_t bi_bitfields = 3;
 
 struct BmpLayout {
     std::uint32_t pixel_offset;
@@ -95,11 +108,11 @@ static bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& 
 
 static BmpLayout bmp_layout(const std::vector<std::uint8_t>& bytes) {
     BmpLayout layout{};
-    layout.pixel_offset = le32(bytes, 10);
-    layout.header_size = le32(bytes, 14);
-    layout.bits = le16(bytes, 28);
-    layout.compression = le32(bytes, 30);
-    std::uint32_t count = le32(bytes, 46);
+    layout.pixel_offset = le32(bytes, pixel_offset_at);
+    layout.header_size = le32(bytes, header_size_at);
+    layout.bits = le16(bytes, bits_at);
+    layout.compression = le32(bytes, compression_at);
+    std::uint32_t count = le32(bytes, colours_used_at);
     if (count == 0 && layout.bits == 8) {
         count = 256;
     }
@@ -110,13 +123,12 @@ static BmpLayout bmp_layout(const std::vector<std::uint8_t>& bytes) {
 // Bit fields that say what plain 16- and 32-bit files mean anyway (5-5-5
 // and 8-8-8) can be read as uncompressed; any other masks cannot.
 static bool plain_bitfields(const std::vector<std::uint8_t>& bytes, const BmpLayout& layout) {
-    const std::size_t masks = file_header_bytes + info_header_bytes;
-    if (bytes.size() < masks + 12) {
+    if (bytes.size() < masks_at + 12) {
         return false;
     }
-    const std::uint32_t red = le32(bytes, masks);
-    const std::uint32_t green = le32(bytes, masks + 4);
-    const std::uint32_t blue = le32(bytes, masks + 8);
+    const std::uint32_t red = le32(bytes, masks_at);
+    const std::uint32_t green = le32(bytes, masks_at + 4);
+    const std::uint32_t blue = le32(bytes, masks_at + 8);
     if (layout.bits == 32) {
         return red == 0xFF0000u && green == 0xFF00u && blue == 0xFFu;
     }
@@ -140,20 +152,20 @@ static bool loader_layout(const std::vector<std::uint8_t>& bytes, const BmpLayou
         return false;
     }
     out.assign(bytes.begin(), bytes.begin() + file_header_bytes + info_header_bytes);
-    put_le32(out, 14, info_header_bytes);
-    if (layout.compression == bi_bitfields) {
-        put_le32(out, 30, bi_rgb);
+    put_le32(out, header_size_at, info_header_bytes);
+    if (layout.compression == BI_BITFIELDS) {
+        put_le32(out, compression_at, BI_RGB);
     }
     const std::uint32_t entries = std::min(layout.palette_entries, 256u);
-    put_le32(out, 46, entries);
+    put_le32(out, colours_used_at, entries);
     out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(palette_at),
                bytes.begin() + static_cast<std::ptrdiff_t>(palette_at + palette_bytes));
-    put_le32(out, 10, static_cast<std::uint32_t>(out.size()));
+    put_le32(out, pixel_offset_at, static_cast<std::uint32_t>(out.size()));
     // The pixels begin where the file header says, unless that points into
     // the headers or the palette (some writers leave it 0): then right
     // behind them.
     std::uint64_t behind = palette_at + 4 * std::uint64_t{layout.palette_entries};
-    if (layout.compression == bi_bitfields && layout.header_size == info_header_bytes) {
+    if (layout.compression == BI_BITFIELDS && layout.header_size == info_header_bytes) {
         behind += 12; // the three masks follow a 40-byte header
     }
     const std::uint64_t pixels_at = std::max<std::uint64_t>(layout.pixel_offset, behind);
@@ -238,11 +250,11 @@ static bool decode_bmp(const std::vector<std::uint8_t>& bytes, SourcePicture& pi
         reason = std::to_string(layout.bits) + "-bit BMP, not supported (8, 16, 24 or 32 bits)";
         return false;
     }
-    if (layout.compression == bi_bitfields && !plain_bitfields(bytes, layout)) {
+    if (layout.compression == BI_BITFIELDS && !plain_bitfields(bytes, layout)) {
         reason = "BMP with colour masks other than 5-5-5 or 8-8-8, not supported";
         return false;
     }
-    if (layout.compression != bi_rgb && layout.compression != bi_bitfields) {
+    if (layout.compression != BI_RGB && layout.compression != BI_BITFIELDS) {
         reason = "compressed BMP (compression " + std::to_string(layout.compression) +
                  "), not supported: save it uncompressed (BI_RGB)";
         return false;
@@ -281,7 +293,7 @@ static bool decode_bmp(const std::vector<std::uint8_t>& bytes, SourcePicture& pi
         }
     }
     keep_grey_as_grey(picture);
-    if (layout.bits == 32 && layout.header_size >= 56 && le32(bytes, 66) != 0) {
+    if (layout.bits == 32 && layout.header_size >= 56 && le32(bytes, alpha_mask_at) != 0) {
         picture.unused.push_back("alpha channel"); // a V3 header's fifth mask
     }
     picture.kind = std::to_string(bmp.bpp) + "-bit BMP";
