@@ -222,6 +222,19 @@ static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint
 
 #endif
 
+// The rows a sample of altitude h covers from a line of sight at z that it
+// is above, the line rising by d a row: castray's run, each row's test
+// z + k * d < h, counted at once. No sum wraps: z < h <= 2^57 and d < 2^51
+// (2048 eighths of a cell at most), so the gap h - z, below 2^64, and the
+// rows are the plain numbers' and the loop's. Capped, as a column has at
+// most 2160 rows.
+static std::int32_t run_rows(std::int64_t h, std::uint64_t z, std::uint64_t d) {
+    const std::uint64_t gap = static_cast<std::uint64_t>(h) - z;
+    const std::uint64_t rows = (gap - 1u) / d + 1u;
+    return rows < std::uint64_t{detail_max_height} ? static_cast<std::int32_t>(rows)
+                                                   : detail_max_height;
+}
+
 // Marches the ray of column c and writes its terrain run into lane (rows
 // `lanes` apart), bottom up. Returns the run's top row, height when empty.
 // With the exact frame's parameters this is castray step for step.
@@ -277,18 +290,19 @@ static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t*
             if (h > signed_wrapped(z)) {
                 const std::uint32_t colour =
                     sample_colour(x0, y0, fx, fy, static_cast<std::uint32_t>(view.fog[eighths]));
-                const std::int32_t run_start = y;
+                const std::int32_t covered = run_rows(h, z, d);
+                const std::int32_t count = covered <= y ? covered : y + 1;
                 std::uint32_t* out = lane + y * lanes;
-                do {
+                for (std::int32_t k = 0; k < count; ++k) {
                     *out = colour;
-                    z += d;
-                    if (y == 0) {
-                        return 0; // the column's top pixel is written
-                    }
-                    --y;
                     out -= lanes;
-                } while (signed_wrapped(z) < h);
-                slope += rise * static_cast<std::uint64_t>(run_start - y);
+                }
+                if (covered > y) {
+                    return 0; // the column's top pixel is written
+                }
+                y -= covered;
+                z += d * static_cast<std::uint64_t>(covered);
+                slope += rise * static_cast<std::uint64_t>(covered);
             }
         }
     }
