@@ -238,35 +238,53 @@ static std::int32_t run_rows(std::int64_t h, std::uint64_t z, std::uint64_t d) {
 // Marches the ray of column c and writes its terrain run into lane (rows
 // `lanes` apart), bottom up. Returns the run's top row, height when empty.
 // With the exact frame's parameters this is castray step for step.
-static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t* lane,
-                          std::int32_t lanes) {
+// A column's ray where it starts: position, line of sight and direction.
+struct Ray {
+    std::uint32_t rx, ry;    // 8.24 cells, wrapping
+    std::uint64_t z, slope;  // the next row's line of sight and its rise an eighth of a cell
+    std::int32_t xdir, ydir; // 8.24 a cell
+};
+
+static Ray ray_start(const DetailView& view, std::int32_t c) {
     const std::uint32_t angle = (static_cast<std::uint32_t>(drehwinkel) << 16) +
                                 static_cast<std::uint32_t>(view.angle_offset[c]);
-    const std::int32_t xdir = sine_between(angle + (1024u << 16));
-    const std::int32_t ydir = sine_between(angle);
+    Ray r;
+    r.xdir = sine_between(angle + (1024u << 16));
+    r.ydir = sine_between(angle);
     // Smooth, a cell's value stands at its centre, half a cell on.
     const std::uint32_t centre = view.smooth ? 0x800000u : 0u;
-    const std::uint32_t fraction_mask = view.smooth ? 0xFFu : 0u;
-    std::uint32_t rx = (static_cast<std::uint32_t>(xpos) << 8) - centre;
-    std::uint32_t ry = (static_cast<std::uint32_t>(ypos) << 8) - centre;
-    std::uint64_t z = static_cast<std::uint64_t>(static_cast<std::int64_t>(zpos)) << altitude_bits;
-    const std::uint64_t rise = static_cast<std::uint64_t>(view.rise_per_row);
+    r.rx = (static_cast<std::uint32_t>(xpos) << 8) - centre;
+    r.ry = (static_cast<std::uint32_t>(ypos) << 8) - centre;
+    r.z = static_cast<std::uint64_t>(static_cast<std::int64_t>(zpos)) << altitude_bits;
     // Wrapping: a far-off horizon row overflows as castray's slope does.
-    std::uint64_t slope =
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(neigung)) *
-            static_cast<std::uint64_t>(rise_per_row_exact << (altitude_bits - eighth_bits)) +
-        static_cast<std::uint64_t>(view.bottom_slope);
+    r.slope = static_cast<std::uint64_t>(static_cast<std::int64_t>(neigung)) *
+                  static_cast<std::uint64_t>(rise_per_row_exact << (altitude_bits - eighth_bits)) +
+              static_cast<std::uint64_t>(view.bottom_slope);
+    return r;
+}
+
+// A direction's step of 2^shift eighths of a cell.
+static std::uint32_t span_step(std::int32_t dir, std::int32_t shift) {
+    return shift >= eighth_bits ? static_cast<std::uint32_t>(dir) << (shift - eighth_bits)
+                                : static_cast<std::uint32_t>(dir >> (eighth_bits - shift));
+}
+
+static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t* lane,
+                          std::int32_t lanes) {
+    const Ray start = ray_start(view, c);
+    const std::uint32_t fraction_mask = view.smooth ? 0xFFu : 0u;
+    std::uint32_t rx = start.rx;
+    std::uint32_t ry = start.ry;
+    std::uint64_t z = start.z;
+    std::uint64_t slope = start.slope;
+    const std::uint64_t rise = static_cast<std::uint64_t>(view.rise_per_row);
     std::uint64_t d = 0; // the line of sight's rise per row at this distance
     std::int32_t eighths = 0;
     std::int32_t y = view.height - 1;
     for (std::int32_t span = 0; span < view.span_count; ++span) {
         const std::int32_t shift = view.spans[span].shift;
-        const std::uint32_t xstep = shift >= eighth_bits
-                                        ? static_cast<std::uint32_t>(xdir) << (shift - eighth_bits)
-                                        : static_cast<std::uint32_t>(xdir >> (eighth_bits - shift));
-        const std::uint32_t ystep = shift >= eighth_bits
-                                        ? static_cast<std::uint32_t>(ydir) << (shift - eighth_bits)
-                                        : static_cast<std::uint32_t>(ydir >> (eighth_bits - shift));
+        const std::uint32_t xstep = span_step(start.xdir, shift);
+        const std::uint32_t ystep = span_step(start.ydir, shift);
         const std::uint64_t rise_step = rise << shift;
         for (std::int32_t n = view.spans[span].count; n > 0; --n) {
             rx += xstep;
@@ -308,6 +326,173 @@ static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t*
     }
     return y + 1;
 }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+
+// ---- Four columns in step -------------------------------------------------
+//
+// Most of a ray's time goes to the unpredictable test whether a sample
+// covers the next row. Neighbouring columns meet the terrain at nearly the
+// same steps, so four of them step together, one per SSE2 lane, and take
+// that branch once for the four; a covering lane then draws its run as
+// march does. Each lane does march's arithmetic: positions wrap in 32 bits,
+// the altitudes in 64, and the test h > z, with h a whole multiple of 2^33,
+// is h / 2^33 > z / 2^33 rounded down, in 32 bits.
+
+bool detail_lanes = true;
+
+// The bilinear height of each lane's sample in 2^-16 height steps, as march
+// computes it: the upper and lower rows' blends in 16-bit fields (at most
+// 255 * 256, no carry), then the two rows' blend in 32 bits.
+[[gnu::always_inline]] inline static __m128i lanes_height(__m128i quads, __m128i fx, __m128i fy) {
+    const __m128i fields = _mm_set1_epi32(0x00FF00FF);
+    const __m128i full = _mm_set1_epi32(0x01000100);
+    const __m128i wx = _mm_or_si128(fx, _mm_slli_epi32(fx, 16));
+    const __m128i rows =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(quads, fields), _mm_sub_epi16(full, wx)),
+                      _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(quads, 8), fields), wx));
+    // Weights 256 - fy for the upper row (low field), fy for the lower.
+    const __m128i wy = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), fy), _mm_slli_epi32(fy, 16));
+    const __m128i low = _mm_mullo_epi16(rows, wy);
+    const __m128i high = _mm_mulhi_epu16(rows, wy);
+    const __m128i upper =
+        _mm_or_si128(_mm_slli_epi32(high, 16), _mm_srli_epi32(_mm_slli_epi32(low, 16), 16));
+    const __m128i lower =
+        _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(0xFFFF), high), _mm_srli_epi32(low, 16));
+    return _mm_add_epi32(upper, lower);
+}
+
+// Marches columns c .. c + 3 into their lanes of the tile (rows
+// detail_group_columns apart) as march does each; tops gets each run's top
+// row, height when empty.
+static void march_four(const DetailView& view, std::int32_t c, std::uint32_t* tile,
+                       std::int32_t* tops) {
+    alignas(16) std::uint32_t rx[4];
+    alignas(16) std::uint32_t ry[4];
+    alignas(16) std::uint64_t z[4];
+    alignas(16) std::uint64_t slope[4];
+    alignas(16) std::int32_t xdir[4];
+    alignas(16) std::int32_t ydir[4];
+    alignas(16) std::uint32_t heights[4];
+    std::int32_t y[4];
+    for (std::int32_t l = 0; l < 4; ++l) {
+        const Ray r = ray_start(view, c + l);
+        rx[l] = r.rx;
+        ry[l] = r.ry;
+        z[l] = r.z;
+        slope[l] = r.slope;
+        xdir[l] = r.xdir;
+        ydir[l] = r.ydir;
+        y[l] = view.height - 1;
+        tops[l] = view.height;
+    }
+    const auto load = [](const void* from) {
+        return _mm_load_si128(static_cast<const __m128i*>(from));
+    };
+    const auto store = [](void* to, __m128i v) { _mm_store_si128(static_cast<__m128i*>(to), v); };
+    __m128i vrx = load(rx);
+    __m128i vry = load(ry);
+    __m128i z01 = load(z);
+    __m128i z23 = load(z + 2);
+    __m128i slope01 = load(slope);
+    __m128i slope23 = load(slope + 2);
+    __m128i live = _mm_set1_epi32(-1); // lanes whose column is not complete
+    const __m128i fraction_mask = _mm_set1_epi32(view.smooth ? 0xFF : 0);
+    const std::uint32_t fraction = view.smooth ? 0xFFu : 0u;
+    const std::uint64_t rise = static_cast<std::uint64_t>(view.rise_per_row);
+    std::uint64_t d = 0;
+    std::int32_t eighths = 0;
+    for (std::int32_t span = 0; span < view.span_count; ++span) {
+        const std::int32_t shift = view.spans[span].shift;
+        for (std::int32_t l = 0; l < 4; ++l) {
+            rx[l] = span_step(xdir[l], shift);
+            ry[l] = span_step(ydir[l], shift);
+        }
+        const __m128i xstep = load(rx);
+        const __m128i ystep = load(ry);
+        const __m128i shift_count = _mm_cvtsi32_si128(shift);
+        const std::uint64_t rise_step = rise << shift;
+        for (std::int32_t n = view.spans[span].count; n > 0; --n) {
+            vrx = _mm_add_epi32(vrx, xstep);
+            vry = _mm_add_epi32(vry, ystep);
+            z01 = _mm_add_epi64(z01, _mm_sll_epi64(slope01, shift_count));
+            z23 = _mm_add_epi64(z23, _mm_sll_epi64(slope23, shift_count));
+            d += rise_step;
+            eighths += 1 << shift;
+            const __m128i cells =
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(vry, 16), _mm_set1_epi32(0xFF00)),
+                             _mm_srli_epi32(vrx, 24));
+            const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(cells));
+            const auto high =
+                static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cells, cells)));
+            const __m128i quads =
+                _mm_set_epi32(static_cast<int>(detail_height_quads[high >> 32]),
+                              static_cast<int>(detail_height_quads[high & 0xFFFFFFFFu]),
+                              static_cast<int>(detail_height_quads[low >> 32]),
+                              static_cast<int>(detail_height_quads[low & 0xFFFFFFFFu]));
+            const __m128i fx = _mm_and_si128(_mm_srli_epi32(vrx, 16), fraction_mask);
+            const __m128i fy = _mm_and_si128(_mm_srli_epi32(vry, 16), fraction_mask);
+            const __m128i h = lanes_height(quads, fx, fy);
+            // Each lane's z / 2^33 rounded down: its upper half, shifted.
+            const __m128i upper = _mm_castps_si128(_mm_shuffle_ps(
+                _mm_castsi128_ps(z01), _mm_castsi128_ps(z23), _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m128i covers =
+                _mm_and_si128(_mm_cmpgt_epi32(h, _mm_srai_epi32(upper, 1)), live);
+            int hits = _mm_movemask_ps(_mm_castsi128_ps(covers));
+            if (hits == 0) {
+                continue;
+            }
+            store(rx, vrx);
+            store(ry, vry);
+            store(z, z01);
+            store(z + 2, z23);
+            store(slope, slope01);
+            store(slope + 2, slope23);
+            store(heights, h);
+            const auto amount = static_cast<std::uint32_t>(view.fog[eighths]);
+            for (; hits != 0; hits &= hits - 1) {
+                const int l = __builtin_ctz(static_cast<unsigned>(hits));
+                const std::uint32_t x0 = rx[l] >> 24;
+                const std::uint32_t y0 = (ry[l] >> 24) << 8;
+                const std::uint32_t colour = sample_colour(x0, y0, (rx[l] >> 16) & fraction,
+                                                           (ry[l] >> 16) & fraction, amount);
+                const std::int64_t hl = static_cast<std::int64_t>(heights[l])
+                                        << (1 + altitude_bits);
+                const std::int32_t covered = run_rows(hl, z[l], d);
+                const std::int32_t count = covered <= y[l] ? covered : y[l] + 1;
+                std::uint32_t* out = tile + y[l] * detail_group_columns + l;
+                for (std::int32_t k = 0; k < count; ++k) {
+                    *out = colour;
+                    out -= detail_group_columns;
+                }
+                if (covered > y[l]) {
+                    tops[l] = 0; // the column's top pixel is written
+                    y[l] = -1;
+                    continue;
+                }
+                y[l] -= covered;
+                tops[l] = y[l] + 1;
+                z[l] += d * static_cast<std::uint64_t>(covered);
+                slope[l] += rise * static_cast<std::uint64_t>(covered);
+            }
+            live = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)),
+                                   _mm_set1_epi32(-1));
+            if (_mm_movemask_ps(_mm_castsi128_ps(live)) == 0) {
+                return;
+            }
+            z01 = load(z);
+            z23 = load(z + 2);
+            slope01 = load(slope);
+            slope23 = load(slope + 2);
+        }
+    }
+}
+
+#else
+
+bool detail_lanes = false;
+
+#endif
 
 // ---- Sky, band and the columns' runs into the frame ----------------------------
 
@@ -380,12 +565,27 @@ static void copy_row(std::uint32_t* out, const std::uint32_t* tile, std::int32_t
     std::memcpy(out, tile, static_cast<std::size_t>(n) * sizeof *out);
 }
 
+// The group's n columns from c into the tile, four at a time where lanes
+// are on, the rest one by one.
+static void march_group(const DetailView& view, std::int32_t c, std::int32_t n, std::uint32_t* tile,
+                        std::int32_t* tops) {
+    std::int32_t l = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    for (; detail_lanes && l + 4 <= n; l += 4) {
+        march_four(view, c + l, tile + l, tops + l);
+    }
+#endif
+    for (; l < n; ++l) {
+        tops[l] = march(view, c + l, tile + l, detail_group_columns);
+    }
+}
+
 static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t* pixels,
                        std::int32_t c, std::int32_t n, DetailScratch& scratch) {
     std::int32_t tops[detail_group_columns];
     std::int32_t highest = 0;
+    march_group(view, c, n, scratch.rows, tops);
     for (std::int32_t l = 0; l < n; ++l) {
-        tops[l] = march(view, c + l, scratch.rows + l, detail_group_columns);
         highest = tops[l] > highest ? tops[l] : highest;
     }
     std::uint32_t sky_columns[detail_group_columns];
