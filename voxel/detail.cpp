@@ -144,6 +144,12 @@ bool detail_view_set(DetailView& view, std::int32_t width, std::int32_t height, 
     return true;
 }
 
+// The tile holds the group's columns one after the other, column_stride
+// pixels apart, each a ray's rows top down after column_pad pixels that
+// take the lanes' stores past the top row.
+static constexpr std::int32_t column_pad = detail_tile_pad;
+static constexpr std::int32_t column_stride = detail_tile_column;
+
 // ---- One column's ray ------------------------------------------------------
 
 static std::int64_t signed_wrapped(std::uint64_t altitude) {
@@ -362,8 +368,8 @@ bool detail_lanes = true;
     return _mm_add_epi32(upper, lower);
 }
 
-// Marches columns c .. c + 3 into their lanes of the tile (rows
-// detail_group_columns apart) as march does each; tops gets each run's top
+// Marches columns c .. c + 3 into the tile's columns (column_stride apart)
+// as march does each; tops gets each run's top
 // row, height when empty.
 static void march_four(const DetailView& view, std::int32_t c, std::uint32_t* tile,
                        std::int32_t* tops) {
@@ -460,10 +466,13 @@ static void march_four(const DetailView& view, std::int32_t c, std::uint32_t* ti
                                         << (1 + altitude_bits);
                 const std::int32_t covered = run_rows(hl, z[l], d);
                 const std::int32_t count = covered <= y[l] ? covered : y[l] + 1;
-                std::uint32_t* out = tile + y[l] * detail_group_columns + l;
-                for (std::int32_t k = 0; k < count; ++k) {
-                    *out = colour;
-                    out -= detail_group_columns;
+                // Four rows a store, bottom up: a store past the run's top
+                // writes rows that the next run or the backdrop writes
+                // again, or that lie above the column and are not shown.
+                std::uint32_t* out = tile + l * column_stride + y[l] - 3;
+                const __m128i colours = _mm_set1_epi32(static_cast<int>(colour));
+                for (std::int32_t k = 0; k < count; k += 4) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out - k), colours);
                 }
                 if (covered > y[l]) {
                     tops[l] = 0; // the column's top pixel is written
@@ -572,11 +581,45 @@ static void march_group(const DetailView& view, std::int32_t c, std::int32_t n, 
     std::int32_t l = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
     for (; detail_lanes && l + 4 <= n; l += 4) {
-        march_four(view, c + l, tile + l, tops + l);
+        march_four(view, c + l, tile + l * column_stride + column_pad, tops + l);
     }
 #endif
     for (; l < n; ++l) {
-        tops[l] = march(view, c + l, tile + l, detail_group_columns);
+        tops[l] = march(view, c + l, tile + l * column_stride + column_pad, 1);
+    }
+}
+
+// Rows r .. r + 3 of the tile's columns as rows of the group, 16 pixels
+// apart.
+static void tile_rows(const std::uint32_t* tile, std::int32_t r, std::uint32_t* block) {
+    const std::uint32_t* from = tile + column_pad + r;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (detail_lanes) {
+        for (std::int32_t q = 0; q < detail_group_columns; q += 4) {
+            const auto column = [&](std::int32_t l) {
+                return _mm_load_si128(reinterpret_cast<const __m128i*>(from + l * column_stride));
+            };
+            const __m128i a = column(q);
+            const __m128i b = column(q + 1);
+            const __m128i c = column(q + 2);
+            const __m128i d = column(q + 3);
+            const __m128i ab_low = _mm_unpacklo_epi32(a, b);
+            const __m128i cd_low = _mm_unpacklo_epi32(c, d);
+            const __m128i ab_high = _mm_unpackhi_epi32(a, b);
+            const __m128i cd_high = _mm_unpackhi_epi32(c, d);
+            auto* to = reinterpret_cast<__m128i*>(block + q);
+            _mm_store_si128(to, _mm_unpacklo_epi64(ab_low, cd_low));
+            _mm_store_si128(to + 4, _mm_unpackhi_epi64(ab_low, cd_low));
+            _mm_store_si128(to + 8, _mm_unpacklo_epi64(ab_high, cd_high));
+            _mm_store_si128(to + 12, _mm_unpackhi_epi64(ab_high, cd_high));
+        }
+        return;
+    }
+#endif
+    for (std::int32_t k = 0; k < 4; ++k) {
+        for (std::int32_t l = 0; l < detail_group_columns; ++l) {
+            block[k * detail_group_columns + l] = from[l * column_stride + k];
+        }
     }
 }
 
@@ -593,10 +636,14 @@ static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t*
         sky_columns[l] = (b.x0 + static_cast<std::uint32_t>(view.sky_column[c + l])) & 511u;
     }
     const auto width = static_cast<std::size_t>(view.width);
+    alignas(16) std::uint32_t block[4 * detail_group_columns];
     for (std::int32_t r = 0; r < view.height; ++r) {
         std::uint32_t* out =
             pixels + static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
-        std::uint32_t* tile = scratch.rows + r * detail_group_columns;
+        std::uint32_t* tile = block + (r & 3) * detail_group_columns;
+        if ((r & 3) == 0) {
+            tile_rows(scratch.rows, r, block);
+        }
         if (r >= highest) {
             copy_row(out, tile, n);
         } else if (r < b.band_end) {

@@ -82,9 +82,12 @@ bool detail_size_valid(std::int32_t width, std::int32_t height);
 // not valid.
 bool detail_view_set(DetailView& view, std::int32_t width, std::int32_t height, bool smooth);
 
-// A ray's column, written bottom up, for the group's rows.
+// The group's rays, column after column, written bottom up. Value-initialise
+// it (make_unique, new T()): rows above a ray's top are read, not shown.
+inline constexpr std::int32_t detail_tile_pad = 4;
+inline constexpr std::int32_t detail_tile_column = detail_max_height + 2 * detail_tile_pad;
 struct DetailScratch {
-    alignas(16) std::uint32_t rows[detail_max_height * detail_group_columns];
+    alignas(16) std::uint32_t rows[detail_tile_column * detail_group_columns];
 };
 
 // Draws columns first .. end - 1 of the frame for the camera state as it

@@ -77,7 +77,7 @@ bool detail_pool_start(std::size_t threads) {
     if (p == nullptr) {
         return false;
     }
-    p->scratch.reset(new (std::nothrow) DetailScratch[threads]);
+    p->scratch.reset(new (std::nothrow) DetailScratch[threads]());
     if (p->scratch == nullptr) {
         delete p;
         return false;
