@@ -466,13 +466,24 @@ static void march_four(const DetailView& view, std::int32_t c, std::uint32_t* ti
                                         << (1 + altitude_bits);
                 const std::int32_t covered = run_rows(hl, z[l], d);
                 const std::int32_t count = covered <= y[l] ? covered : y[l] + 1;
-                // Four rows a store, bottom up: a store past the run's top
-                // writes rows that the next run or the backdrop writes
-                // again, or that lie above the column and are not shown.
-                std::uint32_t* out = tile + l * column_stride + y[l] - 3;
+                // Sixteen rows at a time, four a store, bottom up, so that
+                // most runs take one round: rows past the run's top are
+                // written again by the next run or the backdrop, or lie
+                // above the column and are not shown.
+                auto* out = reinterpret_cast<__m128i_u*>(tile + l * column_stride + y[l] - 3);
                 const __m128i colours = _mm_set1_epi32(static_cast<int>(colour));
-                for (std::int32_t k = 0; k < count; k += 4) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out - k), colours);
+                for (std::int32_t k = 0; k < count; k += 16) {
+                    _mm_storeu_si128(out, colours);
+                    _mm_storeu_si128(
+                        reinterpret_cast<__m128i_u*>(reinterpret_cast<std::uint32_t*>(out) - 4),
+                        colours);
+                    _mm_storeu_si128(
+                        reinterpret_cast<__m128i_u*>(reinterpret_cast<std::uint32_t*>(out) - 8),
+                        colours);
+                    _mm_storeu_si128(
+                        reinterpret_cast<__m128i_u*>(reinterpret_cast<std::uint32_t*>(out) - 12),
+                        colours);
+                    out = reinterpret_cast<__m128i_u*>(reinterpret_cast<std::uint32_t*>(out) - 16);
                 }
                 if (covered > y[l]) {
                     tops[l] = 0; // the column's top pixel is written

@@ -84,7 +84,7 @@ bool detail_view_set(DetailView& view, std::int32_t width, std::int32_t height, 
 
 // The group's rays, column after column, written bottom up. Value-initialise
 // it (make_unique, new T()): rows above a ray's top are read, not shown.
-inline constexpr std::int32_t detail_tile_pad = 4;
+inline constexpr std::int32_t detail_tile_pad = 16;
 inline constexpr std::int32_t detail_tile_column = detail_max_height + 2 * detail_tile_pad;
 struct DetailScratch {
     alignas(16) std::uint32_t rows[detail_tile_column * detail_group_columns];
