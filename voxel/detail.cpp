@@ -368,20 +368,24 @@ bool detail_lanes = true;
     return _mm_add_epi32(upper, lower);
 }
 
-// Marches columns c .. c + 3 into the tile's columns (column_stride apart)
-// as march does each; tops gets each run's top
-// row, height when empty.
-static void march_four(const DetailView& view, std::int32_t c, std::uint32_t* tile,
-                       std::int32_t* tops) {
-    alignas(16) std::uint32_t rx[4];
-    alignas(16) std::uint32_t ry[4];
-    alignas(16) std::uint64_t z[4];
-    alignas(16) std::uint64_t slope[4];
-    alignas(16) std::int32_t xdir[4];
-    alignas(16) std::int32_t ydir[4];
-    alignas(16) std::uint32_t heights[4];
-    std::int32_t y[4];
-    for (std::int32_t l = 0; l < 4; ++l) {
+// Columns marched in step: two quads of lanes.
+static constexpr std::int32_t lane_quads = 4;
+static constexpr std::int32_t lane_count = 4 * lane_quads;
+
+// Marches columns c .. c + lane_count - 1 into the tile's columns
+// (column_stride apart) as march does each; tops gets each run's top row,
+// height when empty.
+static void march_lanes(const DetailView& view, std::int32_t c, std::uint32_t* tile,
+                        std::int32_t* tops) {
+    alignas(16) std::uint32_t rx[lane_count];
+    alignas(16) std::uint32_t ry[lane_count];
+    alignas(16) std::uint64_t z[lane_count];
+    alignas(16) std::uint64_t slope[lane_count];
+    alignas(16) std::int32_t xdir[lane_count];
+    alignas(16) std::int32_t ydir[lane_count];
+    alignas(16) std::uint32_t heights[lane_count];
+    alignas(16) std::int32_t y[lane_count];
+    for (std::int32_t l = 0; l < lane_count; ++l) {
         const Ray r = ray_start(view, c + l);
         rx[l] = r.rx;
         ry[l] = r.ry;
@@ -396,13 +400,17 @@ static void march_four(const DetailView& view, std::int32_t c, std::uint32_t* ti
         return _mm_load_si128(static_cast<const __m128i*>(from));
     };
     const auto store = [](void* to, __m128i v) { _mm_store_si128(static_cast<__m128i*>(to), v); };
-    __m128i vrx = load(rx);
-    __m128i vry = load(ry);
-    __m128i z01 = load(z);
-    __m128i z23 = load(z + 2);
-    __m128i slope01 = load(slope);
-    __m128i slope23 = load(slope + 2);
-    __m128i live = _mm_set1_epi32(-1); // lanes whose column is not complete
+    __m128i vrx[lane_quads];
+    __m128i vry[lane_quads];
+    __m128i live[lane_quads]; // lanes whose column is not complete
+    __m128i xstep[lane_quads];
+    __m128i ystep[lane_quads];
+#pragma GCC unroll 4
+    for (std::int32_t q = 0; q < lane_quads; ++q) {
+        vrx[q] = load(rx + 4 * q);
+        vry[q] = load(ry + 4 * q);
+        live[q] = _mm_set1_epi32(-1);
+    }
     const __m128i fraction_mask = _mm_set1_epi32(view.smooth ? 0xFF : 0);
     const std::uint32_t fraction = view.smooth ? 0xFFu : 0u;
     const std::uint64_t rise = static_cast<std::uint64_t>(view.rise_per_row);
@@ -410,51 +418,63 @@ static void march_four(const DetailView& view, std::int32_t c, std::uint32_t* ti
     std::int32_t eighths = 0;
     for (std::int32_t span = 0; span < view.span_count; ++span) {
         const std::int32_t shift = view.spans[span].shift;
-        for (std::int32_t l = 0; l < 4; ++l) {
+        for (std::int32_t l = 0; l < lane_count; ++l) {
             rx[l] = span_step(xdir[l], shift);
             ry[l] = span_step(ydir[l], shift);
         }
-        const __m128i xstep = load(rx);
-        const __m128i ystep = load(ry);
+#pragma GCC unroll 4
+        for (std::int32_t q = 0; q < lane_quads; ++q) {
+            xstep[q] = load(rx + 4 * q);
+            ystep[q] = load(ry + 4 * q);
+        }
         const __m128i shift_count = _mm_cvtsi32_si128(shift);
         const std::uint64_t rise_step = rise << shift;
         for (std::int32_t n = view.spans[span].count; n > 0; --n) {
-            vrx = _mm_add_epi32(vrx, xstep);
-            vry = _mm_add_epi32(vry, ystep);
-            z01 = _mm_add_epi64(z01, _mm_sll_epi64(slope01, shift_count));
-            z23 = _mm_add_epi64(z23, _mm_sll_epi64(slope23, shift_count));
             d += rise_step;
             eighths += 1 << shift;
-            const __m128i cells =
-                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(vry, 16), _mm_set1_epi32(0xFF00)),
-                             _mm_srli_epi32(vrx, 24));
-            const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(cells));
-            const auto high =
-                static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cells, cells)));
-            const __m128i quads =
-                _mm_set_epi32(static_cast<int>(detail_height_quads[high >> 32]),
-                              static_cast<int>(detail_height_quads[high & 0xFFFFFFFFu]),
-                              static_cast<int>(detail_height_quads[low >> 32]),
-                              static_cast<int>(detail_height_quads[low & 0xFFFFFFFFu]));
-            const __m128i fx = _mm_and_si128(_mm_srli_epi32(vrx, 16), fraction_mask);
-            const __m128i fy = _mm_and_si128(_mm_srli_epi32(vry, 16), fraction_mask);
-            const __m128i h = lanes_height(quads, fx, fy);
-            // Each lane's z / 2^33 rounded down: its upper half, shifted.
-            const __m128i upper = _mm_castps_si128(_mm_shuffle_ps(
-                _mm_castsi128_ps(z01), _mm_castsi128_ps(z23), _MM_SHUFFLE(3, 1, 3, 1)));
-            const __m128i covers =
-                _mm_and_si128(_mm_cmpgt_epi32(h, _mm_srai_epi32(upper, 1)), live);
-            int hits = _mm_movemask_ps(_mm_castsi128_ps(covers));
+            int hits = 0;
+#pragma GCC unroll 4
+            for (std::int32_t q = 0; q < lane_quads; ++q) {
+                vrx[q] = _mm_add_epi32(vrx[q], xstep[q]);
+                vry[q] = _mm_add_epi32(vry[q], ystep[q]);
+                // The altitudes stay in memory: only covering steps change
+                // the slopes, and the registers go to the positions.
+                const __m128i z01 =
+                    _mm_add_epi64(load(z + 4 * q), _mm_sll_epi64(load(slope + 4 * q), shift_count));
+                const __m128i z23 = _mm_add_epi64(
+                    load(z + 4 * q + 2), _mm_sll_epi64(load(slope + 4 * q + 2), shift_count));
+                store(z + 4 * q, z01);
+                store(z + 4 * q + 2, z23);
+                const __m128i cells =
+                    _mm_or_si128(_mm_and_si128(_mm_srli_epi32(vry[q], 16), _mm_set1_epi32(0xFF00)),
+                                 _mm_srli_epi32(vrx[q], 24));
+                const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(cells));
+                const auto high =
+                    static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cells, cells)));
+                const __m128i quads =
+                    _mm_set_epi32(static_cast<int>(detail_height_quads[high >> 32]),
+                                  static_cast<int>(detail_height_quads[high & 0xFFFFFFFFu]),
+                                  static_cast<int>(detail_height_quads[low >> 32]),
+                                  static_cast<int>(detail_height_quads[low & 0xFFFFFFFFu]));
+                const __m128i fx = _mm_and_si128(_mm_srli_epi32(vrx[q], 16), fraction_mask);
+                const __m128i fy = _mm_and_si128(_mm_srli_epi32(vry[q], 16), fraction_mask);
+                const __m128i h = lanes_height(quads, fx, fy);
+                store(heights + 4 * q, h);
+                // Each lane's z / 2^33 rounded down: its upper half, shifted.
+                const __m128i upper = _mm_castps_si128(_mm_shuffle_ps(
+                    _mm_castsi128_ps(z01), _mm_castsi128_ps(z23), _MM_SHUFFLE(3, 1, 3, 1)));
+                const __m128i covers =
+                    _mm_and_si128(_mm_cmpgt_epi32(h, _mm_srai_epi32(upper, 1)), live[q]);
+                hits |= _mm_movemask_ps(_mm_castsi128_ps(covers)) << (4 * q);
+            }
             if (hits == 0) {
                 continue;
             }
-            store(rx, vrx);
-            store(ry, vry);
-            store(z, z01);
-            store(z + 2, z23);
-            store(slope, slope01);
-            store(slope + 2, slope23);
-            store(heights, h);
+#pragma GCC unroll 4
+            for (std::int32_t q = 0; q < lane_quads; ++q) {
+                store(rx + 4 * q, vrx[q]);
+                store(ry + 4 * q, vry[q]);
+            }
             const auto amount = static_cast<std::uint32_t>(view.fog[eighths]);
             for (; hits != 0; hits &= hits - 1) {
                 const int l = __builtin_ctz(static_cast<unsigned>(hits));
@@ -470,20 +490,13 @@ static void march_four(const DetailView& view, std::int32_t c, std::uint32_t* ti
                 // most runs take one round: rows past the run's top are
                 // written again by the next run or the backdrop, or lie
                 // above the column and are not shown.
-                auto* out = reinterpret_cast<__m128i_u*>(tile + l * column_stride + y[l] - 3);
+                std::uint32_t* out = tile + l * column_stride + y[l] - 3;
                 const __m128i colours = _mm_set1_epi32(static_cast<int>(colour));
                 for (std::int32_t k = 0; k < count; k += 16) {
-                    _mm_storeu_si128(out, colours);
-                    _mm_storeu_si128(
-                        reinterpret_cast<__m128i_u*>(reinterpret_cast<std::uint32_t*>(out) - 4),
-                        colours);
-                    _mm_storeu_si128(
-                        reinterpret_cast<__m128i_u*>(reinterpret_cast<std::uint32_t*>(out) - 8),
-                        colours);
-                    _mm_storeu_si128(
-                        reinterpret_cast<__m128i_u*>(reinterpret_cast<std::uint32_t*>(out) - 12),
-                        colours);
-                    out = reinterpret_cast<__m128i_u*>(reinterpret_cast<std::uint32_t*>(out) - 16);
+                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k), colours);
+                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k - 4), colours);
+                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k - 8), colours);
+                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k - 12), colours);
                 }
                 if (covered > y[l]) {
                     tops[l] = 0; // the column's top pixel is written
@@ -495,15 +508,15 @@ static void march_four(const DetailView& view, std::int32_t c, std::uint32_t* ti
                 z[l] += d * static_cast<std::uint64_t>(covered);
                 slope[l] += rise * static_cast<std::uint64_t>(covered);
             }
-            live = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)),
-                                   _mm_set1_epi32(-1));
-            if (_mm_movemask_ps(_mm_castsi128_ps(live)) == 0) {
+            int any_live = 0;
+#pragma GCC unroll 4
+            for (std::int32_t q = 0; q < lane_quads; ++q) {
+                live[q] = _mm_cmpgt_epi32(load(y + 4 * q), _mm_set1_epi32(-1));
+                any_live |= _mm_movemask_ps(_mm_castsi128_ps(live[q]));
+            }
+            if (any_live == 0) {
                 return;
             }
-            z01 = load(z);
-            z23 = load(z + 2);
-            slope01 = load(slope);
-            slope23 = load(slope + 2);
         }
     }
 }
@@ -591,8 +604,8 @@ static void march_group(const DetailView& view, std::int32_t c, std::int32_t n, 
                         std::int32_t* tops) {
     std::int32_t l = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-    for (; detail_lanes && l + 4 <= n; l += 4) {
-        march_four(view, c + l, tile + l * column_stride + column_pad, tops + l);
+    for (; detail_lanes && l + lane_count <= n; l += lane_count) {
+        march_lanes(view, c + l, tile + l * column_stride + column_pad, tops + l);
     }
 #endif
     for (; l < n; ++l) {
