@@ -561,11 +561,17 @@ static Backdrop backdrop(const DetailView& view) {
 // Row r of the group's tile where no terrain covers it, above the band's
 // lower edge: sky or band.
 static void backdrop_row(const DetailView& view, const Backdrop& b, std::int32_t r, std::int32_t n,
-                         const std::int32_t* tops, const std::uint32_t* sky_columns,
-                         std::uint32_t* tile) {
+                         const std::int32_t* tops, std::int32_t lowest,
+                         const std::uint32_t* sky_columns, std::uint32_t* tile) {
     if (r < b.sky_rows) {
         const std::uint8_t* sky =
             skymapbmp.pixels + view.sky_row[b.sky_rows - r] * static_cast<std::int32_t>(sky_width);
+        if (r < lowest) { // no column's terrain reaches the row
+            for (std::int32_t l = 0; l < n; ++l) {
+                tile[l] = detail_sky_palette[sky[sky_columns[l]]];
+            }
+            return;
+        }
         for (std::int32_t l = 0; l < n; ++l) {
             if (r < tops[l]) {
                 tile[l] = detail_sky_palette[sky[sky_columns[l]]];
@@ -652,9 +658,13 @@ static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t*
     std::int32_t tops[detail_group_columns];
     std::int32_t highest = 0;
     march_group(view, c, n, scratch.rows, tops);
+    std::int32_t lowest = view.height;
     for (std::int32_t l = 0; l < n; ++l) {
         highest = tops[l] > highest ? tops[l] : highest;
+        lowest = tops[l] < lowest ? tops[l] : lowest;
     }
+    // Four rows that only the backdrop covers need nothing from the tile.
+    const std::int32_t backdrop_only = lowest < b.band_end ? lowest : b.band_end;
     std::uint32_t sky_columns[detail_group_columns];
     for (std::int32_t l = 0; l < n; ++l) {
         sky_columns[l] = (b.x0 + static_cast<std::uint32_t>(view.sky_column[c + l])) & 511u;
@@ -665,13 +675,13 @@ static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t*
         std::uint32_t* out =
             pixels + static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
         std::uint32_t* tile = block + (r & 3) * detail_group_columns;
-        if ((r & 3) == 0) {
+        if ((r & 3) == 0 && r + 4 > backdrop_only) {
             tile_rows(scratch.rows, r, block);
         }
         if (r >= highest) {
             copy_row(out, tile, n);
         } else if (r < b.band_end) {
-            backdrop_row(view, b, r, n, tops, sky_columns, tile);
+            backdrop_row(view, b, r, n, tops, lowest, sky_columns, tile);
             copy_row(out, tile, n);
         } else {
             // Below the band and above a column's terrain: left as it was.
