@@ -586,22 +586,22 @@ static void backdrop_row(const DetailView& view, const Backdrop& b, std::int32_t
     }
 }
 
-// A whole row of a group, 64 bytes, from the tile into the frame. The frame
-// is written once and not read again while it is drawn, so where the row is
-// aligned it bypasses the cache: that spares reading each line before it is
-// written, which costs as much as the rays at large sizes.
+// A row of the tile, n pixels, into the frame. The frame is written once
+// and not read again while it is drawn, so where the row is aligned it
+// bypasses the cache: that spares reading each line before it is written,
+// which costs as much as the rays at large sizes.
 static void copy_row(std::uint32_t* out, const std::uint32_t* tile, std::int32_t n) {
+    std::int32_t done = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-    if (n == detail_group_columns && (reinterpret_cast<std::uintptr_t>(out) & 15u) == 0) {
+    if ((reinterpret_cast<std::uintptr_t>(out) & 15u) == 0) {
         const auto* from = reinterpret_cast<const __m128i*>(tile);
         auto* to = reinterpret_cast<__m128i*>(out);
-        for (int i = 0; i < detail_group_columns / 4; ++i) {
-            _mm_stream_si128(to + i, _mm_load_si128(from + i));
+        for (; done + 4 <= n; done += 4) {
+            _mm_stream_si128(to + done / 4, _mm_load_si128(from + done / 4));
         }
-        return;
     }
 #endif
-    std::memcpy(out, tile, static_cast<std::size_t>(n) * sizeof *out);
+    std::memcpy(out + done, tile + done, static_cast<std::size_t>(n - done) * sizeof *out);
 }
 
 // The group's n columns from c into the tile, four at a time where lanes
@@ -625,7 +625,7 @@ static void tile_rows(const std::uint32_t* tile, std::int32_t r, std::uint32_t* 
     const std::uint32_t* from = tile + column_pad + r;
 #if defined(__SSE2__) && defined(__x86_64__)
     if (detail_lanes) {
-        for (std::int32_t q = 0; q < detail_group_columns; q += 4) {
+        for (std::int32_t q = 0; q < detail_tile_columns; q += 4) {
             const auto column = [&](std::int32_t l) {
                 return _mm_load_si128(reinterpret_cast<const __m128i*>(from + l * column_stride));
             };
@@ -638,24 +638,25 @@ static void tile_rows(const std::uint32_t* tile, std::int32_t r, std::uint32_t* 
             const __m128i ab_high = _mm_unpackhi_epi32(a, b);
             const __m128i cd_high = _mm_unpackhi_epi32(c, d);
             auto* to = reinterpret_cast<__m128i*>(block + q);
+            constexpr std::int32_t row = detail_tile_columns / 4; // in vectors
             _mm_store_si128(to, _mm_unpacklo_epi64(ab_low, cd_low));
-            _mm_store_si128(to + 4, _mm_unpackhi_epi64(ab_low, cd_low));
-            _mm_store_si128(to + 8, _mm_unpacklo_epi64(ab_high, cd_high));
-            _mm_store_si128(to + 12, _mm_unpackhi_epi64(ab_high, cd_high));
+            _mm_store_si128(to + row, _mm_unpackhi_epi64(ab_low, cd_low));
+            _mm_store_si128(to + 2 * row, _mm_unpacklo_epi64(ab_high, cd_high));
+            _mm_store_si128(to + 3 * row, _mm_unpackhi_epi64(ab_high, cd_high));
         }
         return;
     }
 #endif
     for (std::int32_t k = 0; k < 4; ++k) {
-        for (std::int32_t l = 0; l < detail_group_columns; ++l) {
-            block[k * detail_group_columns + l] = from[l * column_stride + k];
+        for (std::int32_t l = 0; l < detail_tile_columns; ++l) {
+            block[k * detail_tile_columns + l] = from[l * column_stride + k];
         }
     }
 }
 
 static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t* pixels,
                        std::int32_t c, std::int32_t n, DetailScratch& scratch) {
-    std::int32_t tops[detail_group_columns];
+    std::int32_t tops[detail_tile_columns];
     std::int32_t highest = 0;
     march_group(view, c, n, scratch.rows, tops);
     std::int32_t lowest = view.height;
@@ -665,16 +666,16 @@ static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t*
     }
     // Four rows that only the backdrop covers need nothing from the tile.
     const std::int32_t backdrop_only = lowest < b.band_end ? lowest : b.band_end;
-    std::uint32_t sky_columns[detail_group_columns];
+    std::uint32_t sky_columns[detail_tile_columns];
     for (std::int32_t l = 0; l < n; ++l) {
         sky_columns[l] = (b.x0 + static_cast<std::uint32_t>(view.sky_column[c + l])) & 511u;
     }
     const auto width = static_cast<std::size_t>(view.width);
-    alignas(16) std::uint32_t block[4 * detail_group_columns];
+    alignas(16) std::uint32_t block[4 * detail_tile_columns];
     for (std::int32_t r = 0; r < view.height; ++r) {
         std::uint32_t* out =
             pixels + static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
-        std::uint32_t* tile = block + (r & 3) * detail_group_columns;
+        std::uint32_t* tile = block + (r & 3) * detail_tile_columns;
         if ((r & 3) == 0 && r + 4 > backdrop_only) {
             tile_rows(scratch.rows, r, block);
         }
@@ -697,8 +698,8 @@ static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t*
 void detail_draw_columns(const DetailView& view, std::uint32_t* pixels, std::int32_t first,
                          std::int32_t end, DetailScratch& scratch) {
     const Backdrop b = backdrop(view);
-    for (std::int32_t c = first; c < end; c += detail_group_columns) {
-        const std::int32_t n = end - c < detail_group_columns ? end - c : detail_group_columns;
+    for (std::int32_t c = first; c < end; c += detail_tile_columns) {
+        const std::int32_t n = end - c < detail_tile_columns ? end - c : detail_tile_columns;
         draw_group(view, b, pixels, c, n, scratch);
     }
 #if defined(__SSE2__) && defined(__x86_64__)

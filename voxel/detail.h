@@ -82,12 +82,16 @@ bool detail_size_valid(std::int32_t width, std::int32_t height);
 // not valid.
 bool detail_view_set(DetailView& view, std::int32_t width, std::int32_t height, bool smooth);
 
-// The group's rays, column after column, written bottom up. Value-initialise
+// Columns drawn into one tile before its rows go into the frame, two
+// groups: rows of 128 bytes go into the frame much faster than rows of 64.
+inline constexpr std::int32_t detail_tile_columns = 2 * detail_group_columns;
+
+// The tile's rays, column after column, written bottom up. Value-initialise
 // it (make_unique, new T()): rows above a ray's top are read, not shown.
 inline constexpr std::int32_t detail_tile_pad = 16;
 inline constexpr std::int32_t detail_tile_column = detail_max_height + 2 * detail_tile_pad;
 struct DetailScratch {
-    alignas(16) std::uint32_t rows[detail_tile_column * detail_group_columns];
+    alignas(16) std::uint32_t rows[detail_tile_column * detail_tile_columns];
 };
 
 // Draws columns first .. end - 1 of the frame for the camera state as it

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-// Columns a band: a multiple of the group and of 16 pixels, so that two
-// threads never write the same 64-byte cache line of a row.
-static constexpr std::int32_t band_columns = 16;
+// Columns a band: a tile, a multiple of the group and of 16 pixels, so that
+// two threads never write the same 64-byte cache line of a row.
+static constexpr std::int32_t band_columns = detail_tile_columns;
 
 namespace {
 
