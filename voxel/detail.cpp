@@ -171,29 +171,34 @@ static std::int32_t sine_between(std::uint32_t angle16) {
 // the three blends and the fog, the same with SSE2 as without.
 #if defined(__SSE2__) && defined(__x86_64__)
 
-static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint32_t fx,
-                                   std::uint32_t fy, std::uint32_t amount) {
+// Words w0 four times, then w1 four times.
+static __m128i weight_pair(std::uint32_t w0, std::uint32_t w1) {
+    const __m128i pair = _mm_cvtsi32_si128(static_cast<int>(w0 | w1 << 16));
+    const __m128i doubled = _mm_unpacklo_epi16(pair, pair);
+    return _mm_unpacklo_epi32(doubled, doubled);
+}
+
+[[gnu::always_inline]] inline static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0,
+                                                                 std::uint32_t fx, std::uint32_t fy,
+                                                                 std::uint32_t amount) {
     const std::uint32_t x1 = (x0 + 1u) & 255u;
     const std::uint32_t y1 = (y0 + 256u) & 0xFF00u;
     const __m128i texels = _mm_set_epi32(
         static_cast<int>(detail_texels[y1 | x1]), static_cast<int>(detail_texels[y1 | x0]),
         static_cast<int>(detail_texels[y0 | x1]), static_cast<int>(detail_texels[y0 | x0]));
     const __m128i zero = _mm_setzero_si128();
-    const auto word = [](std::uint32_t value) { return static_cast<short>(value); };
-    const __m128i wx = _mm_set_epi16(word(fx), word(fx), word(fx), word(fx), word(256u - fx),
-                                     word(256u - fx), word(256u - fx), word(256u - fx));
+    const __m128i wx = weight_pair(256u - fx, fx);
     const __m128i upper = _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), wx);
     const __m128i lower = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), wx);
     // Words 0-3 the upper row's blend, 4-7 the lower row's.
     __m128i rows =
         _mm_add_epi16(_mm_unpacklo_epi64(upper, lower), _mm_unpackhi_epi64(upper, lower));
     rows = _mm_srli_epi16(rows, 8);
-    const __m128i wy = _mm_set_epi16(word(fy), word(fy), word(fy), word(fy), word(256u - fy),
-                                     word(256u - fy), word(256u - fy), word(256u - fy));
-    rows = _mm_mullo_epi16(rows, wy);
+    rows = _mm_mullo_epi16(rows, weight_pair(256u - fy, fy));
     __m128i c = _mm_srli_epi16(_mm_add_epi16(rows, _mm_unpackhi_epi64(rows, rows)), 8);
-    c = _mm_mullo_epi16(c, _mm_set1_epi16(word(256u - amount)));
-    c = _mm_srli_epi16(_mm_add_epi16(c, _mm_set1_epi16(word(amount << 8))), 8);
+    const __m128i fog = weight_pair(256u - amount, amount << 8);
+    c = _mm_mullo_epi16(c, fog);
+    c = _mm_srli_epi16(_mm_add_epi16(c, _mm_unpackhi_epi64(fog, fog)), 8);
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))) & 0x00FFFFFFu;
 }
 
@@ -211,8 +216,9 @@ static std::uint64_t blend(std::uint64_t a, std::uint64_t b, std::uint32_t w) {
     return ((a * (256u - w) + b * w) >> 8) & field_mask;
 }
 
-static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint32_t fx,
-                                   std::uint32_t fy, std::uint32_t amount) {
+[[gnu::always_inline]] inline static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0,
+                                                                 std::uint32_t fx, std::uint32_t fy,
+                                                                 std::uint32_t amount) {
     const std::uint32_t x1 = (x0 + 1u) & 255u;
     const std::uint32_t y1 = (y0 + 256u) & 0xFF00u;
     const std::uint64_t top =
