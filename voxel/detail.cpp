@@ -247,9 +247,6 @@ static std::int32_t run_rows(std::int64_t h, std::uint64_t z, std::uint64_t d) {
                                                    : detail_max_height;
 }
 
-// Marches the ray of column c and writes its terrain run into lane (rows
-// `lanes` apart), bottom up. Returns the run's top row, height when empty.
-// With the exact frame's parameters this is castray step for step.
 // A column's ray where it starts: position, line of sight and direction.
 struct Ray {
     std::uint32_t rx, ry;    // 8.24 cells, wrapping
@@ -281,6 +278,9 @@ static std::uint32_t span_step(std::int32_t dir, std::int32_t shift) {
                                 : static_cast<std::uint32_t>(dir >> (eighth_bits - shift));
 }
 
+// Marches the ray of column c and writes its terrain run into lane (rows
+// `lanes` apart), bottom up. Returns the run's top row, height when empty.
+// With the exact frame's parameters this is castray step for step.
 static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t* lane,
                           std::int32_t lanes) {
     const Ray start = ray_start(view, c);
@@ -341,13 +341,13 @@ static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t*
 
 #if defined(__SSE2__) && defined(__x86_64__)
 
-// ---- Four columns in step -------------------------------------------------
+// ---- Sixteen columns in step ----------------------------------------------
 //
-// Most of a ray's time goes to the unpredictable test whether a sample
+// Much of a ray's time goes to the unpredictable test whether a sample
 // covers the next row. Neighbouring columns meet the terrain at nearly the
-// same steps, so four of them step together, one per SSE2 lane, and take
-// that branch once for the four; a covering lane then draws its run as
-// march does. Each lane does march's arithmetic: positions wrap in 32 bits,
+// same steps, so a group's sixteen step together, four quads of SSE2 lanes,
+// and take that branch once for the sixteen; a covering lane then draws its
+// run as march does. Each lane does march's arithmetic: positions wrap in 32 bits,
 // the altitudes in 64, and the test h > z, with h a whole multiple of 2^33,
 // is h / 2^33 > z / 2^33 rounded down, in 32 bits.
 
@@ -610,7 +610,7 @@ static void copy_row(std::uint32_t* out, const std::uint32_t* tile, std::int32_t
     std::memcpy(out + done, tile + done, static_cast<std::size_t>(n - done) * sizeof *out);
 }
 
-// The group's n columns from c into the tile, four at a time where lanes
+// The tile's n columns from c into the tile, sixteen at a time where lanes
 // are on, the rest one by one.
 static void march_group(const DetailView& view, std::int32_t c, std::int32_t n, std::uint32_t* tile,
                         std::int32_t* tops) {
