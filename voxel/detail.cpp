@@ -144,6 +144,12 @@ bool detail_view_set(DetailView& view, std::int32_t width, std::int32_t height, 
     return true;
 }
 
+// The tile holds the group's columns one after the other, column_stride
+// pixels apart, each a ray's rows top down after column_pad pixels that
+// take the lanes' stores past the top row.
+static constexpr std::int32_t column_pad = detail_tile_pad;
+static constexpr std::int32_t column_stride = detail_tile_column;
+
 // ---- One column's ray ------------------------------------------------------
 
 static std::int64_t signed_wrapped(std::uint64_t altitude) {
@@ -165,29 +171,34 @@ static std::int32_t sine_between(std::uint32_t angle16) {
 // the three blends and the fog, the same with SSE2 as without.
 #if defined(__SSE2__) && defined(__x86_64__)
 
-static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint32_t fx,
-                                   std::uint32_t fy, std::uint32_t amount) {
+// Words w0 four times, then w1 four times.
+static __m128i weight_pair(std::uint32_t w0, std::uint32_t w1) {
+    const __m128i pair = _mm_cvtsi32_si128(static_cast<int>(w0 | w1 << 16));
+    const __m128i doubled = _mm_unpacklo_epi16(pair, pair);
+    return _mm_unpacklo_epi32(doubled, doubled);
+}
+
+[[gnu::always_inline]] inline static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0,
+                                                                 std::uint32_t fx, std::uint32_t fy,
+                                                                 std::uint32_t amount) {
     const std::uint32_t x1 = (x0 + 1u) & 255u;
     const std::uint32_t y1 = (y0 + 256u) & 0xFF00u;
     const __m128i texels = _mm_set_epi32(
         static_cast<int>(detail_texels[y1 | x1]), static_cast<int>(detail_texels[y1 | x0]),
         static_cast<int>(detail_texels[y0 | x1]), static_cast<int>(detail_texels[y0 | x0]));
     const __m128i zero = _mm_setzero_si128();
-    const auto word = [](std::uint32_t value) { return static_cast<short>(value); };
-    const __m128i wx = _mm_set_epi16(word(fx), word(fx), word(fx), word(fx), word(256u - fx),
-                                     word(256u - fx), word(256u - fx), word(256u - fx));
+    const __m128i wx = weight_pair(256u - fx, fx);
     const __m128i upper = _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), wx);
     const __m128i lower = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), wx);
     // Words 0-3 the upper row's blend, 4-7 the lower row's.
     __m128i rows =
         _mm_add_epi16(_mm_unpacklo_epi64(upper, lower), _mm_unpackhi_epi64(upper, lower));
     rows = _mm_srli_epi16(rows, 8);
-    const __m128i wy = _mm_set_epi16(word(fy), word(fy), word(fy), word(fy), word(256u - fy),
-                                     word(256u - fy), word(256u - fy), word(256u - fy));
-    rows = _mm_mullo_epi16(rows, wy);
+    rows = _mm_mullo_epi16(rows, weight_pair(256u - fy, fy));
     __m128i c = _mm_srli_epi16(_mm_add_epi16(rows, _mm_unpackhi_epi64(rows, rows)), 8);
-    c = _mm_mullo_epi16(c, _mm_set1_epi16(word(256u - amount)));
-    c = _mm_srli_epi16(_mm_add_epi16(c, _mm_set1_epi16(word(amount << 8))), 8);
+    const __m128i fog = weight_pair(256u - amount, amount << 8);
+    c = _mm_mullo_epi16(c, fog);
+    c = _mm_srli_epi16(_mm_add_epi16(c, _mm_unpackhi_epi64(fog, fog)), 8);
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))) & 0x00FFFFFFu;
 }
 
@@ -205,8 +216,9 @@ static std::uint64_t blend(std::uint64_t a, std::uint64_t b, std::uint32_t w) {
     return ((a * (256u - w) + b * w) >> 8) & field_mask;
 }
 
-static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint32_t fx,
-                                   std::uint32_t fy, std::uint32_t amount) {
+[[gnu::always_inline]] inline static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0,
+                                                                 std::uint32_t fx, std::uint32_t fy,
+                                                                 std::uint32_t amount) {
     const std::uint32_t x1 = (x0 + 1u) & 255u;
     const std::uint32_t y1 = (y0 + 256u) & 0xFF00u;
     const std::uint64_t top =
@@ -222,38 +234,69 @@ static std::uint32_t sample_colour(std::uint32_t x0, std::uint32_t y0, std::uint
 
 #endif
 
+// The rows a sample of altitude h covers from a line of sight at z that it
+// is above, the line rising by d a row: castray's run, each row's test
+// z + k * d < h, counted at once. No sum wraps: z < h <= 2^57 and d < 2^51
+// (2048 eighths of a cell at most), so the gap h - z, below 2^64, and the
+// rows are the plain numbers' and the loop's. Capped, as a column has at
+// most 2160 rows.
+static std::int32_t run_rows(std::int64_t h, std::uint64_t z, std::uint64_t d) {
+    const std::uint64_t gap = static_cast<std::uint64_t>(h) - z;
+    const std::uint64_t rows = (gap - 1u) / d + 1u;
+    return rows < std::uint64_t{detail_max_height} ? static_cast<std::int32_t>(rows)
+                                                   : detail_max_height;
+}
+
+// A column's ray where it starts: position, line of sight and direction.
+struct Ray {
+    std::uint32_t rx, ry;    // 8.24 cells, wrapping
+    std::uint64_t z, slope;  // the next row's line of sight and its rise an eighth of a cell
+    std::int32_t xdir, ydir; // 8.24 a cell
+};
+
+static Ray ray_start(const DetailView& view, std::int32_t c) {
+    const std::uint32_t angle = (static_cast<std::uint32_t>(drehwinkel) << 16) +
+                                static_cast<std::uint32_t>(view.angle_offset[c]);
+    Ray r;
+    r.xdir = sine_between(angle + (1024u << 16));
+    r.ydir = sine_between(angle);
+    // Smooth, a cell's value stands at its centre, half a cell on.
+    const std::uint32_t centre = view.smooth ? 0x800000u : 0u;
+    r.rx = (static_cast<std::uint32_t>(xpos) << 8) - centre;
+    r.ry = (static_cast<std::uint32_t>(ypos) << 8) - centre;
+    r.z = static_cast<std::uint64_t>(static_cast<std::int64_t>(zpos)) << altitude_bits;
+    // Wrapping: a far-off horizon row overflows as castray's slope does.
+    r.slope = static_cast<std::uint64_t>(static_cast<std::int64_t>(neigung)) *
+                  static_cast<std::uint64_t>(rise_per_row_exact << (altitude_bits - eighth_bits)) +
+              static_cast<std::uint64_t>(view.bottom_slope);
+    return r;
+}
+
+// A direction's step of 2^shift eighths of a cell.
+static std::uint32_t span_step(std::int32_t dir, std::int32_t shift) {
+    return shift >= eighth_bits ? static_cast<std::uint32_t>(dir) << (shift - eighth_bits)
+                                : static_cast<std::uint32_t>(dir >> (eighth_bits - shift));
+}
+
 // Marches the ray of column c and writes its terrain run into lane (rows
 // `lanes` apart), bottom up. Returns the run's top row, height when empty.
 // With the exact frame's parameters this is castray step for step.
 static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t* lane,
                           std::int32_t lanes) {
-    const std::uint32_t angle = (static_cast<std::uint32_t>(drehwinkel) << 16) +
-                                static_cast<std::uint32_t>(view.angle_offset[c]);
-    const std::int32_t xdir = sine_between(angle + (1024u << 16));
-    const std::int32_t ydir = sine_between(angle);
-    // Smooth, a cell's value stands at its centre, half a cell on.
-    const std::uint32_t centre = view.smooth ? 0x800000u : 0u;
+    const Ray start = ray_start(view, c);
     const std::uint32_t fraction_mask = view.smooth ? 0xFFu : 0u;
-    std::uint32_t rx = (static_cast<std::uint32_t>(xpos) << 8) - centre;
-    std::uint32_t ry = (static_cast<std::uint32_t>(ypos) << 8) - centre;
-    std::uint64_t z = static_cast<std::uint64_t>(static_cast<std::int64_t>(zpos)) << altitude_bits;
+    std::uint32_t rx = start.rx;
+    std::uint32_t ry = start.ry;
+    std::uint64_t z = start.z;
+    std::uint64_t slope = start.slope;
     const std::uint64_t rise = static_cast<std::uint64_t>(view.rise_per_row);
-    // Wrapping: a far-off horizon row overflows as castray's slope does.
-    std::uint64_t slope =
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(neigung)) *
-            static_cast<std::uint64_t>(rise_per_row_exact << (altitude_bits - eighth_bits)) +
-        static_cast<std::uint64_t>(view.bottom_slope);
     std::uint64_t d = 0; // the line of sight's rise per row at this distance
     std::int32_t eighths = 0;
     std::int32_t y = view.height - 1;
     for (std::int32_t span = 0; span < view.span_count; ++span) {
         const std::int32_t shift = view.spans[span].shift;
-        const std::uint32_t xstep = shift >= eighth_bits
-                                        ? static_cast<std::uint32_t>(xdir) << (shift - eighth_bits)
-                                        : static_cast<std::uint32_t>(xdir >> (eighth_bits - shift));
-        const std::uint32_t ystep = shift >= eighth_bits
-                                        ? static_cast<std::uint32_t>(ydir) << (shift - eighth_bits)
-                                        : static_cast<std::uint32_t>(ydir >> (eighth_bits - shift));
+        const std::uint32_t xstep = span_step(start.xdir, shift);
+        const std::uint32_t ystep = span_step(start.ydir, shift);
         const std::uint64_t rise_step = rise << shift;
         for (std::int32_t n = view.spans[span].count; n > 0; --n) {
             rx += xstep;
@@ -277,23 +320,218 @@ static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t*
             if (h > signed_wrapped(z)) {
                 const std::uint32_t colour =
                     sample_colour(x0, y0, fx, fy, static_cast<std::uint32_t>(view.fog[eighths]));
-                const std::int32_t run_start = y;
+                const std::int32_t covered = run_rows(h, z, d);
+                const std::int32_t count = covered <= y ? covered : y + 1;
                 std::uint32_t* out = lane + y * lanes;
-                do {
+                for (std::int32_t k = 0; k < count; ++k) {
                     *out = colour;
-                    z += d;
-                    if (y == 0) {
-                        return 0; // the column's top pixel is written
-                    }
-                    --y;
                     out -= lanes;
-                } while (signed_wrapped(z) < h);
-                slope += rise * static_cast<std::uint64_t>(run_start - y);
+                }
+                if (covered > y) {
+                    return 0; // the column's top pixel is written
+                }
+                y -= covered;
+                z += d * static_cast<std::uint64_t>(covered);
+                slope += rise * static_cast<std::uint64_t>(covered);
             }
         }
     }
     return y + 1;
 }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+
+// ---- Sixteen columns in step ----------------------------------------------
+//
+// Much of a ray's time goes to the unpredictable test whether a sample
+// covers the next row. Neighbouring columns meet the terrain at nearly the
+// same steps, so a group's sixteen step together, four quads of SSE2 lanes,
+// and take that branch once for the sixteen; a covering lane then draws its
+// run as march does. Each lane does march's arithmetic: positions wrap in 32 bits,
+// the altitudes in 64, and the test h > z, with h a whole multiple of 2^33,
+// is h / 2^33 > z / 2^33 rounded down, in 32 bits.
+
+bool detail_lanes = true;
+
+// The bilinear height of each lane's sample in 2^-16 height steps, as march
+// computes it: the upper and lower rows' blends in 16-bit fields (at most
+// 255 * 256, no carry), then the two rows' blend in 32 bits.
+[[gnu::always_inline]] inline static __m128i lanes_height(__m128i quads, __m128i fx, __m128i fy) {
+    const __m128i fields = _mm_set1_epi32(0x00FF00FF);
+    const __m128i full = _mm_set1_epi32(0x01000100);
+    const __m128i wx = _mm_or_si128(fx, _mm_slli_epi32(fx, 16));
+    const __m128i rows =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(quads, fields), _mm_sub_epi16(full, wx)),
+                      _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(quads, 8), fields), wx));
+    // Weights 256 - fy for the upper row (low field), fy for the lower.
+    const __m128i wy = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), fy), _mm_slli_epi32(fy, 16));
+    const __m128i low = _mm_mullo_epi16(rows, wy);
+    const __m128i high = _mm_mulhi_epu16(rows, wy);
+    const __m128i upper =
+        _mm_or_si128(_mm_slli_epi32(high, 16), _mm_srli_epi32(_mm_slli_epi32(low, 16), 16));
+    const __m128i lower =
+        _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(0xFFFF), high), _mm_srli_epi32(low, 16));
+    return _mm_add_epi32(upper, lower);
+}
+
+// Columns marched in step: two quads of lanes.
+static constexpr std::int32_t lane_quads = 4;
+static constexpr std::int32_t lane_count = 4 * lane_quads;
+
+// Marches columns c .. c + lane_count - 1 into the tile's columns
+// (column_stride apart) as march does each; tops gets each run's top row,
+// height when empty.
+static void march_lanes(const DetailView& view, std::int32_t c, std::uint32_t* tile,
+                        std::int32_t* tops) {
+    alignas(16) std::uint32_t rx[lane_count];
+    alignas(16) std::uint32_t ry[lane_count];
+    alignas(16) std::uint64_t z[lane_count];
+    alignas(16) std::uint64_t slope[lane_count];
+    alignas(16) std::int32_t xdir[lane_count];
+    alignas(16) std::int32_t ydir[lane_count];
+    alignas(16) std::uint32_t heights[lane_count];
+    alignas(16) std::int32_t y[lane_count];
+    for (std::int32_t l = 0; l < lane_count; ++l) {
+        const Ray r = ray_start(view, c + l);
+        rx[l] = r.rx;
+        ry[l] = r.ry;
+        z[l] = r.z;
+        slope[l] = r.slope;
+        xdir[l] = r.xdir;
+        ydir[l] = r.ydir;
+        y[l] = view.height - 1;
+        tops[l] = view.height;
+    }
+    const auto load = [](const void* from) {
+        return _mm_load_si128(static_cast<const __m128i*>(from));
+    };
+    const auto store = [](void* to, __m128i v) { _mm_store_si128(static_cast<__m128i*>(to), v); };
+    __m128i vrx[lane_quads];
+    __m128i vry[lane_quads];
+    __m128i live[lane_quads]; // lanes whose column is not complete
+    __m128i xstep[lane_quads];
+    __m128i ystep[lane_quads];
+#pragma GCC unroll 4
+    for (std::int32_t q = 0; q < lane_quads; ++q) {
+        vrx[q] = load(rx + 4 * q);
+        vry[q] = load(ry + 4 * q);
+        live[q] = _mm_set1_epi32(-1);
+    }
+    const __m128i fraction_mask = _mm_set1_epi32(view.smooth ? 0xFF : 0);
+    const std::uint32_t fraction = view.smooth ? 0xFFu : 0u;
+    const std::uint64_t rise = static_cast<std::uint64_t>(view.rise_per_row);
+    std::uint64_t d = 0;
+    std::int32_t eighths = 0;
+    for (std::int32_t span = 0; span < view.span_count; ++span) {
+        const std::int32_t shift = view.spans[span].shift;
+        for (std::int32_t l = 0; l < lane_count; ++l) {
+            rx[l] = span_step(xdir[l], shift);
+            ry[l] = span_step(ydir[l], shift);
+        }
+#pragma GCC unroll 4
+        for (std::int32_t q = 0; q < lane_quads; ++q) {
+            xstep[q] = load(rx + 4 * q);
+            ystep[q] = load(ry + 4 * q);
+        }
+        const __m128i shift_count = _mm_cvtsi32_si128(shift);
+        const std::uint64_t rise_step = rise << shift;
+        for (std::int32_t n = view.spans[span].count; n > 0; --n) {
+            d += rise_step;
+            eighths += 1 << shift;
+            int hits = 0;
+#pragma GCC unroll 4
+            for (std::int32_t q = 0; q < lane_quads; ++q) {
+                vrx[q] = _mm_add_epi32(vrx[q], xstep[q]);
+                vry[q] = _mm_add_epi32(vry[q], ystep[q]);
+                // The altitudes stay in memory: only covering steps change
+                // the slopes, and the registers go to the positions.
+                const __m128i z01 =
+                    _mm_add_epi64(load(z + 4 * q), _mm_sll_epi64(load(slope + 4 * q), shift_count));
+                const __m128i z23 = _mm_add_epi64(
+                    load(z + 4 * q + 2), _mm_sll_epi64(load(slope + 4 * q + 2), shift_count));
+                store(z + 4 * q, z01);
+                store(z + 4 * q + 2, z23);
+                const __m128i cells =
+                    _mm_or_si128(_mm_and_si128(_mm_srli_epi32(vry[q], 16), _mm_set1_epi32(0xFF00)),
+                                 _mm_srli_epi32(vrx[q], 24));
+                const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(cells));
+                const auto high =
+                    static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cells, cells)));
+                const __m128i quads =
+                    _mm_set_epi32(static_cast<int>(detail_height_quads[high >> 32]),
+                                  static_cast<int>(detail_height_quads[high & 0xFFFFFFFFu]),
+                                  static_cast<int>(detail_height_quads[low >> 32]),
+                                  static_cast<int>(detail_height_quads[low & 0xFFFFFFFFu]));
+                const __m128i fx = _mm_and_si128(_mm_srli_epi32(vrx[q], 16), fraction_mask);
+                const __m128i fy = _mm_and_si128(_mm_srli_epi32(vry[q], 16), fraction_mask);
+                const __m128i h = lanes_height(quads, fx, fy);
+                store(heights + 4 * q, h);
+                // Each lane's z / 2^33 rounded down: its upper half, shifted.
+                const __m128i upper = _mm_castps_si128(_mm_shuffle_ps(
+                    _mm_castsi128_ps(z01), _mm_castsi128_ps(z23), _MM_SHUFFLE(3, 1, 3, 1)));
+                const __m128i covers =
+                    _mm_and_si128(_mm_cmpgt_epi32(h, _mm_srai_epi32(upper, 1)), live[q]);
+                hits |= _mm_movemask_ps(_mm_castsi128_ps(covers)) << (4 * q);
+            }
+            if (hits == 0) {
+                continue;
+            }
+#pragma GCC unroll 4
+            for (std::int32_t q = 0; q < lane_quads; ++q) {
+                store(rx + 4 * q, vrx[q]);
+                store(ry + 4 * q, vry[q]);
+            }
+            const auto amount = static_cast<std::uint32_t>(view.fog[eighths]);
+            for (; hits != 0; hits &= hits - 1) {
+                const int l = __builtin_ctz(static_cast<unsigned>(hits));
+                const std::uint32_t x0 = rx[l] >> 24;
+                const std::uint32_t y0 = (ry[l] >> 24) << 8;
+                const std::uint32_t colour = sample_colour(x0, y0, (rx[l] >> 16) & fraction,
+                                                           (ry[l] >> 16) & fraction, amount);
+                const std::int64_t hl = static_cast<std::int64_t>(heights[l])
+                                        << (1 + altitude_bits);
+                const std::int32_t covered = run_rows(hl, z[l], d);
+                const std::int32_t count = covered <= y[l] ? covered : y[l] + 1;
+                // Sixteen rows at a time, four a store, bottom up, so that
+                // most runs take one round: rows past the run's top are
+                // written again by the next run or the backdrop, or lie
+                // above the column and are not shown.
+                std::uint32_t* out = tile + l * column_stride + y[l] - 3;
+                const __m128i colours = _mm_set1_epi32(static_cast<int>(colour));
+                for (std::int32_t k = 0; k < count; k += 16) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k), colours);
+                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k - 4), colours);
+                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k - 8), colours);
+                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k - 12), colours);
+                }
+                if (covered > y[l]) {
+                    tops[l] = 0; // the column's top pixel is written
+                    y[l] = -1;
+                    continue;
+                }
+                y[l] -= covered;
+                tops[l] = y[l] + 1;
+                z[l] += d * static_cast<std::uint64_t>(covered);
+                slope[l] += rise * static_cast<std::uint64_t>(covered);
+            }
+            int any_live = 0;
+#pragma GCC unroll 4
+            for (std::int32_t q = 0; q < lane_quads; ++q) {
+                live[q] = _mm_cmpgt_epi32(load(y + 4 * q), _mm_set1_epi32(-1));
+                any_live |= _mm_movemask_ps(_mm_castsi128_ps(live[q]));
+            }
+            if (any_live == 0) {
+                return;
+            }
+        }
+    }
+}
+
+#else
+
+bool detail_lanes = false;
+
+#endif
 
 // ---- Sky, band and the columns' runs into the frame ----------------------------
 
@@ -329,11 +567,17 @@ static Backdrop backdrop(const DetailView& view) {
 // Row r of the group's tile where no terrain covers it, above the band's
 // lower edge: sky or band.
 static void backdrop_row(const DetailView& view, const Backdrop& b, std::int32_t r, std::int32_t n,
-                         const std::int32_t* tops, const std::uint32_t* sky_columns,
-                         std::uint32_t* tile) {
+                         const std::int32_t* tops, std::int32_t lowest,
+                         const std::uint32_t* sky_columns, std::uint32_t* tile) {
     if (r < b.sky_rows) {
         const std::uint8_t* sky =
             skymapbmp.pixels + view.sky_row[b.sky_rows - r] * static_cast<std::int32_t>(sky_width);
+        if (r < lowest) { // no column's terrain reaches the row
+            for (std::int32_t l = 0; l < n; ++l) {
+                tile[l] = detail_sky_palette[sky[sky_columns[l]]];
+            }
+            return;
+        }
         for (std::int32_t l = 0; l < n; ++l) {
             if (r < tops[l]) {
                 tile[l] = detail_sky_palette[sky[sky_columns[l]]];
@@ -348,45 +592,103 @@ static void backdrop_row(const DetailView& view, const Backdrop& b, std::int32_t
     }
 }
 
-// A whole row of a group, 64 bytes, from the tile into the frame. The frame
-// is written once and not read again while it is drawn, so where the row is
-// aligned it bypasses the cache: that spares reading each line before it is
-// written, which costs as much as the rays at large sizes.
+// A row of the tile, n pixels, into the frame. The frame is written once
+// and not read again while it is drawn, so where the row is aligned it
+// bypasses the cache: that spares reading each line before it is written,
+// which costs as much as the rays at large sizes.
 static void copy_row(std::uint32_t* out, const std::uint32_t* tile, std::int32_t n) {
+    std::int32_t done = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-    if (n == detail_group_columns && (reinterpret_cast<std::uintptr_t>(out) & 15u) == 0) {
+    if ((reinterpret_cast<std::uintptr_t>(out) & 15u) == 0) {
         const auto* from = reinterpret_cast<const __m128i*>(tile);
         auto* to = reinterpret_cast<__m128i*>(out);
-        for (int i = 0; i < detail_group_columns / 4; ++i) {
-            _mm_stream_si128(to + i, _mm_load_si128(from + i));
+        for (; done + 4 <= n; done += 4) {
+            _mm_stream_si128(to + done / 4, _mm_load_si128(from + done / 4));
+        }
+    }
+#endif
+    std::memcpy(out + done, tile + done, static_cast<std::size_t>(n - done) * sizeof *out);
+}
+
+// The tile's n columns from c into the tile, sixteen at a time where lanes
+// are on, the rest one by one.
+static void march_group(const DetailView& view, std::int32_t c, std::int32_t n, std::uint32_t* tile,
+                        std::int32_t* tops) {
+    std::int32_t l = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    for (; detail_lanes && l + lane_count <= n; l += lane_count) {
+        march_lanes(view, c + l, tile + l * column_stride + column_pad, tops + l);
+    }
+#endif
+    for (; l < n; ++l) {
+        tops[l] = march(view, c + l, tile + l * column_stride + column_pad, 1);
+    }
+}
+
+// Rows r .. r + 3 of the tile's columns as rows of the group, 16 pixels
+// apart.
+static void tile_rows(const std::uint32_t* tile, std::int32_t r, std::uint32_t* block) {
+    const std::uint32_t* from = tile + column_pad + r;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (detail_lanes) {
+        for (std::int32_t q = 0; q < detail_tile_columns; q += 4) {
+            const auto column = [&](std::int32_t l) {
+                return _mm_load_si128(reinterpret_cast<const __m128i*>(from + l * column_stride));
+            };
+            const __m128i a = column(q);
+            const __m128i b = column(q + 1);
+            const __m128i c = column(q + 2);
+            const __m128i d = column(q + 3);
+            const __m128i ab_low = _mm_unpacklo_epi32(a, b);
+            const __m128i cd_low = _mm_unpacklo_epi32(c, d);
+            const __m128i ab_high = _mm_unpackhi_epi32(a, b);
+            const __m128i cd_high = _mm_unpackhi_epi32(c, d);
+            auto* to = reinterpret_cast<__m128i*>(block + q);
+            constexpr std::int32_t row = detail_tile_columns / 4; // in vectors
+            _mm_store_si128(to, _mm_unpacklo_epi64(ab_low, cd_low));
+            _mm_store_si128(to + row, _mm_unpackhi_epi64(ab_low, cd_low));
+            _mm_store_si128(to + 2 * row, _mm_unpacklo_epi64(ab_high, cd_high));
+            _mm_store_si128(to + 3 * row, _mm_unpackhi_epi64(ab_high, cd_high));
         }
         return;
     }
 #endif
-    std::memcpy(out, tile, static_cast<std::size_t>(n) * sizeof *out);
+    for (std::int32_t k = 0; k < 4; ++k) {
+        for (std::int32_t l = 0; l < detail_tile_columns; ++l) {
+            block[k * detail_tile_columns + l] = from[l * column_stride + k];
+        }
+    }
 }
 
 static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t* pixels,
                        std::int32_t c, std::int32_t n, DetailScratch& scratch) {
-    std::int32_t tops[detail_group_columns];
+    std::int32_t tops[detail_tile_columns];
     std::int32_t highest = 0;
+    march_group(view, c, n, scratch.rows, tops);
+    std::int32_t lowest = view.height;
     for (std::int32_t l = 0; l < n; ++l) {
-        tops[l] = march(view, c + l, scratch.rows + l, detail_group_columns);
         highest = tops[l] > highest ? tops[l] : highest;
+        lowest = tops[l] < lowest ? tops[l] : lowest;
     }
-    std::uint32_t sky_columns[detail_group_columns];
+    // Four rows that only the backdrop covers need nothing from the tile.
+    const std::int32_t backdrop_only = lowest < b.band_end ? lowest : b.band_end;
+    std::uint32_t sky_columns[detail_tile_columns];
     for (std::int32_t l = 0; l < n; ++l) {
         sky_columns[l] = (b.x0 + static_cast<std::uint32_t>(view.sky_column[c + l])) & 511u;
     }
     const auto width = static_cast<std::size_t>(view.width);
+    alignas(16) std::uint32_t block[4 * detail_tile_columns];
     for (std::int32_t r = 0; r < view.height; ++r) {
         std::uint32_t* out =
             pixels + static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
-        std::uint32_t* tile = scratch.rows + r * detail_group_columns;
+        std::uint32_t* tile = block + (r & 3) * detail_tile_columns;
+        if ((r & 3) == 0 && r + 4 > backdrop_only) {
+            tile_rows(scratch.rows, r, block);
+        }
         if (r >= highest) {
             copy_row(out, tile, n);
         } else if (r < b.band_end) {
-            backdrop_row(view, b, r, n, tops, sky_columns, tile);
+            backdrop_row(view, b, r, n, tops, lowest, sky_columns, tile);
             copy_row(out, tile, n);
         } else {
             // Below the band and above a column's terrain: left as it was.
@@ -402,8 +704,8 @@ static void draw_group(const DetailView& view, const Backdrop& b, std::uint32_t*
 void detail_draw_columns(const DetailView& view, std::uint32_t* pixels, std::int32_t first,
                          std::int32_t end, DetailScratch& scratch) {
     const Backdrop b = backdrop(view);
-    for (std::int32_t c = first; c < end; c += detail_group_columns) {
-        const std::int32_t n = end - c < detail_group_columns ? end - c : detail_group_columns;
+    for (std::int32_t c = first; c < end; c += detail_tile_columns) {
+        const std::int32_t n = end - c < detail_tile_columns ? end - c : detail_tile_columns;
         draw_group(view, b, pixels, c, n, scratch);
     }
 #if defined(__SSE2__) && defined(__x86_64__)

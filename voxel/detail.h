@@ -82,9 +82,16 @@ bool detail_size_valid(std::int32_t width, std::int32_t height);
 // not valid.
 bool detail_view_set(DetailView& view, std::int32_t width, std::int32_t height, bool smooth);
 
-// A ray's column, written bottom up, for the group's rows.
+// Columns drawn into one tile before its rows go into the frame, two
+// groups: rows of 128 bytes go into the frame much faster than rows of 64.
+inline constexpr std::int32_t detail_tile_columns = 2 * detail_group_columns;
+
+// The tile's rays, column after column, written bottom up. Value-initialise
+// it (make_unique, new T()): rows above a ray's top are read, not shown.
+inline constexpr std::int32_t detail_tile_pad = 16;
+inline constexpr std::int32_t detail_tile_column = detail_max_height + 2 * detail_tile_pad;
 struct DetailScratch {
-    alignas(16) std::uint32_t rows[detail_max_height * detail_group_columns];
+    alignas(16) std::uint32_t rows[detail_tile_column * detail_tile_columns];
 };
 
 // Draws columns first .. end - 1 of the frame for the camera state as it
@@ -94,6 +101,11 @@ void detail_draw_columns(const DetailView& view, std::uint32_t* pixels, std::int
                          std::int32_t end, DetailScratch& scratch);
 // All columns on the calling thread.
 void detail_draw_frame(const DetailView& view, std::uint32_t* pixels, DetailScratch& scratch);
+
+// Whether the columns are marched sixteen at a time in SIMD lanes (true where
+// the build has them, SSE2 on x86-64) or one by one; both draw the same
+// pixels. For tests, set before drawing, never while frames are drawn.
+extern bool detail_lanes;
 
 // A detail pixel's top bits as RGB565, as ColorCode would pack its channels.
 inline std::uint16_t detail_rgb565(std::uint32_t pixel) {

@@ -5,6 +5,7 @@
 #include "voxel/detail_pool.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -12,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-// Columns a band: a multiple of the group and of 16 pixels, so that two
-// threads never write the same 64-byte cache line of a row.
-static constexpr std::int32_t band_columns = 16;
+// Columns a band: a tile, a multiple of the group and of 16 pixels, so that
+// two threads never write the same 64-byte cache line of a row.
+static constexpr std::int32_t band_columns = detail_tile_columns;
 
 namespace {
 
@@ -28,6 +29,11 @@ struct Pool {
     const DetailView* view = nullptr;    // set under lock before each frame
     std::uint32_t* pixels = nullptr;
     std::atomic<std::int32_t> next_band{0};
+    // Mirrors of frame and working that the threads watch a moment before
+    // they sleep: frames come back to back, and waking a sleeping thread
+    // takes longer than a frame's share of a band.
+    std::atomic<std::uint64_t> posted{0};
+    std::atomic<std::size_t> unfinished{0};
     std::vector<std::thread> workers;
     std::unique_ptr<DetailScratch[]> scratch; // one per thread, the caller's first
 };
@@ -47,9 +53,19 @@ void draw_bands(Pool& p, DetailScratch& scratch) {
     }
 }
 
+// Yields until done() holds or a short while has passed; the caller then
+// waits under the lock as before, which settles it either way.
+template <typename Done> void watch_briefly(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+}
+
 void run_worker(Pool& p, std::size_t index) {
     std::uint64_t seen = 0;
     for (;;) {
+        watch_briefly([&] { return p.posted.load(std::memory_order_relaxed) != seen; });
         {
             std::unique_lock<std::mutex> held(p.lock);
             p.frame_ready.wait(held, [&] { return p.ending || p.frame != seen; });
@@ -60,6 +76,7 @@ void run_worker(Pool& p, std::size_t index) {
         }
         draw_bands(p, p.scratch[index]);
         std::lock_guard<std::mutex> held(p.lock);
+        p.unfinished.fetch_sub(1, std::memory_order_relaxed);
         if (--p.working == 0) {
             p.frame_done.notify_one();
         }
@@ -77,7 +94,7 @@ bool detail_pool_start(std::size_t threads) {
     if (p == nullptr) {
         return false;
     }
-    p->scratch.reset(new (std::nothrow) DetailScratch[threads]);
+    p->scratch.reset(new (std::nothrow) DetailScratch[threads]());
     if (p->scratch == nullptr) {
         delete p;
         return false;
@@ -103,10 +120,13 @@ void detail_pool_draw(const DetailView& view, std::uint32_t* pixels) {
         p.pixels = pixels;
         p.next_band.store(0, std::memory_order_relaxed);
         p.working = p.workers.size();
+        p.unfinished.store(p.working, std::memory_order_relaxed);
         ++p.frame;
+        p.posted.store(p.frame, std::memory_order_relaxed);
     }
     p.frame_ready.notify_all();
     draw_bands(p, p.scratch[0]);
+    watch_briefly([&] { return p.unfinished.load(std::memory_order_relaxed) == 0; });
     std::unique_lock<std::mutex> held(p.lock);
     p.frame_done.wait(held, [&] { return p.working == 0; });
 }

@@ -122,9 +122,19 @@ class DetailCameras : public ::testing::Test {
         skymapbmp.palette = sky_palette16;
         ZeichneVoxel(0.0f);
         skymapbmp.palette = sky_palette;
-        detail_draw_frame(*view, detail.data(), *scratch);
-        EXPECT_EQ(differing_pixels(detail, exact.data()), 0);
+        const std::vector<std::uint32_t> before = detail;
+        // Marched in lanes (where the build has them) and one column at a time.
+        for (const bool lanes : {true, false}) {
+            SCOPED_TRACE(lanes ? "lanes" : "one column at a time");
+            detail = before;
+            detail_lanes = lanes;
+            detail_draw_frame(*view, detail.data(), *scratch);
+            EXPECT_EQ(differing_pixels(detail, exact.data()), 0);
+        }
+        detail_lanes = lanes_built;
     }
+
+    const bool lanes_built = detail_lanes;
 
     std::array<std::uint8_t, 65536> heights{};
     std::array<std::uint8_t, 65536> colours{};
@@ -199,12 +209,17 @@ TEST_F(DetailCameras, BandsDrawTheWholeFrame) {
             const auto pixels = static_cast<std::size_t>(size[0] * size[1]);
             std::vector<std::uint32_t> whole(pixels, 0x123456u);
             std::vector<std::uint32_t> banded(pixels, 0x123456u);
+            std::vector<std::uint32_t> one_by_one(pixels, 0x123456u);
             detail_draw_frame(*view, whole.data(), *scratch);
             const int cuts[] = {0, 16, 32, 96, 112, 304, size[0]};
             for (int i = 0; i + 1 < 7; ++i) {
                 detail_draw_columns(*view, banded.data(), cuts[i], cuts[i + 1], *scratch);
             }
             EXPECT_TRUE(whole == banded);
+            detail_lanes = false;
+            detail_draw_frame(*view, one_by_one.data(), *scratch);
+            detail_lanes = lanes_built;
+            EXPECT_TRUE(whole == one_by_one) << "the lanes and the one-column march differ";
         }
     }
 }
@@ -253,6 +268,30 @@ TEST_F(DetailFlight, NotSmoothAt320x240DrawsTheExactFlight) {
             ++failing;
         }
     }
+}
+
+// Smooth, over the flight, at a size whose width is no multiple of the
+// lanes: the columns marched in lanes are the ones marched one at a time.
+TEST_F(DetailFlight, LanesDrawWhatOneColumnAtATimeDraws) {
+    ASSERT_TRUE(detail_view_set(*view, 1001, 563, true));
+    const bool lanes_built = detail_lanes;
+    std::vector<std::uint32_t> lanes(1001 * 563, 0u);
+    std::vector<std::uint32_t> one_by_one(1001 * 563, 0u);
+    const float last = static_cast<float>(spline->keys[spline->numkeys - 1].time);
+    int failing = 0;
+    for (int i = 0; i <= 60 && failing < 3; ++i) {
+        const std::int32_t t = static_cast<std::int32_t>(last) * i / 60;
+        Lenkung(t);
+        detail_lanes = lanes_built;
+        detail_draw_frame(*view, lanes.data(), *scratch);
+        detail_lanes = false;
+        detail_draw_frame(*view, one_by_one.data(), *scratch);
+        if (lanes != one_by_one) {
+            ADD_FAILURE() << "at " << t << " ms";
+            ++failing;
+        }
+    }
+    detail_lanes = lanes_built;
 }
 
 // A smooth frame of three times the size, each 3 x 3 block averaged, against
