@@ -422,7 +422,7 @@ EMSCRIPTEN_KEEPALIVE int korvent_detail(std::int32_t width, std::int32_t height)
     }
     if (detail_view == nullptr) {
         detail_view = new (std::nothrow) DetailView;
-        detail_scratch = new (std::nothrow) DetailScratch;
+        detail_scratch = new (std::nothrow) DetailScratch();
     }
     try {
         detail_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
