@@ -176,11 +176,15 @@ static double sharpest_turn(const std::vector<double>& headings) {
     return sharpest;
 }
 
+namespace {
+
 // Marks the two keys around each moment that came too close.
 struct LowContext {
     std::vector<int>* raise; // per key: 1 when it is to be lifted
     int spacing_ms;
 };
+
+} // namespace
 
 static void collect_low(void* context, std::uint32_t ms) {
     LowContext& low = *static_cast<LowContext*>(context);
