@@ -51,6 +51,8 @@ const OptionCommand render_command = {
     .operands_help = time_operand_help,
 };
 
+namespace {
+
 // Each slot: one drawn frame; each worker: its own encoding buffers.
 struct RenderJob {
     bool png;
@@ -59,6 +61,8 @@ struct RenderJob {
     std::vector<std::vector<std::uint8_t>> rgb;
     std::vector<std::vector<std::uint8_t>> encoded;
 };
+
+} // namespace
 
 static bool render_frames(const std::vector<FrameTime>& times, RenderJob& job, std::size_t jobs,
                           bool quiet, std::string& reason) {
