@@ -45,18 +45,18 @@ struct Slot {
     char path[4096];
 };
 
+} // namespace
+
 // Enough for one frame per worker (at most 256) and a folder's files.
-constexpr int slot_count = 300;
-Slot slots[slot_count];
-std::atomic<int> gate_users{0};
-std::atomic<int> ending{0};
+static constexpr int slot_count = 300;
+static Slot slots[slot_count];
+static std::atomic<int> gate_users{0};
+static std::atomic<int> ending{0};
 // How deep this thread is in the gate: only the outermost entry waits for a
 // closed gate, so that a step inside another never holds the handler off.
-[[maybe_unused]] thread_local int gate_depth = 0;
+[[maybe_unused]] static thread_local int gate_depth = 0;
 
 static_assert(std::atomic<int>::is_always_lock_free);
-
-} // namespace
 
 // Removes everything in the table: files first, then the folders they were in.
 // Async-signal-safe: atomics, nanosleep, unlink and rmdir only.
@@ -106,6 +106,8 @@ static void install_ending_handlers() {
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+namespace {
+
 // Windows has no ending signals to hold off: the console handler runs on its
 // own thread and waits for the gate.
 struct Gate {
@@ -123,6 +125,8 @@ struct Gate {
     Gate(const Gate&) = delete;
     Gate& operator=(const Gate&) = delete;
 };
+
+} // namespace
 
 static int make_folder(const char* path) {
     return mkdir(path);
@@ -192,12 +196,16 @@ static void ignore_file_size_signal() {
 // The page's file system: no signals reach it.
 static void install_ending_handlers() {}
 
+namespace {
+
 struct Gate {
     Gate() { gate_users.fetch_add(1); }
     ~Gate() { gate_users.fetch_sub(1); }
     Gate(const Gate&) = delete;
     Gate& operator=(const Gate&) = delete;
 };
+
+} // namespace
 #else
 extern "C" void on_ending_signal(int signal_number) {
     remove_temporaries();
@@ -227,6 +235,8 @@ static void install_ending_handlers() {
     }
 }
 
+namespace {
+
 // Inside, this thread holds the ending signals off, so the handler never
 // runs on a thread it would wait for; on a closed gate (the program is
 // ending) the thread waits for the end.
@@ -254,6 +264,8 @@ struct Gate {
     Gate(const Gate&) = delete;
     Gate& operator=(const Gate&) = delete;
 };
+
+} // namespace
 #endif
 
 static int make_folder(const char* path) {
