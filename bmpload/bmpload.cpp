@@ -98,7 +98,9 @@ static bool accepted_format(const bmp_header_fields& h) {
     if (h.biPlanes != 1) {
         std::snprintf(text, sizeof text, "%u planes; needs 1", unsigned{h.biPlanes});
     } else if (h.biCompression != BI_RGB) {
-        std::snprintf(text, sizeof text, "compressed (biCompression %u); needs uncompressed",
+        std::snprintf(text, sizeof text,
+                      "compressed (biCompression %u); save it uncompressed (BI_RGB), 8 bits with "
+                      "a palette",
                       static_cast<unsigned>(h.biCompression));
     } else if (h.biBitCount < 8) {
         std::snprintf(text, sizeof text, "%u bits per pixel; needs 8 or more",

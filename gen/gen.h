@@ -11,9 +11,6 @@
 #include <vector>
 
 inline constexpr std::uint64_t gen_default_seed = 1;
-inline constexpr int gen_default_duration_s = 90;
-inline constexpr int gen_shortest_duration_s = 10;
-inline constexpr int gen_longest_duration_s = 600;
 
 inline constexpr const char* gen_colour_map_name = "colormap.bmp";
 inline constexpr const char* gen_height_map_name = "heightmap.bmp";
@@ -30,7 +27,7 @@ struct GeneratedScene {
 };
 
 // The scene of a seed with a flight of duration_s seconds
-// (gen_shortest_duration_s .. gen_longest_duration_s). The same arguments
+// (flight_shortest_s .. flight_longest_s). The same arguments
 // make the same bytes on every machine. False with message when no safe
 // flight was found or a picture could not be encoded.
 bool gen_make_scene(std::uint64_t seed, int duration_s, GeneratedScene& scene,

@@ -59,6 +59,12 @@ struct FlightPath {
     int spacing_ms; // key i at i * spacing_ms
 };
 
+// The flight lengths every scene maker offers (korvent-tool gen and import
+// alike), in whole seconds.
+inline constexpr int flight_shortest_s = 10;
+inline constexpr int flight_longest_s = 600;
+inline constexpr int flight_default_s = 90;
+
 // Plans a flight of `duration_s` seconds over the height map. Returns false
 // (with a reason) when no path passes the clearance check even after repairs.
 bool make_flight_path(const std::vector<std::uint8_t>& height, std::uint64_t seed, int duration_s,

@@ -10,10 +10,8 @@
 #include <vector>
 
 // The safety rules of every path import writes, beside least_clearance
-// (scene/ground_margins.h).
+// (scene/ground_margins.h); the flight's length is one of gen/scene.h's.
 constexpr double most_turn_per_second = 1500.0; // heading units
-constexpr int shortest_flight_s = 30;
-constexpr int longest_flight_s = 300;
 
 // The path flown as the demo flies it, every millisecond from 0 to the last
 // key through CardinalSpline, against the terrain under the camera and just

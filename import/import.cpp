@@ -49,6 +49,23 @@ static std::string picture_note(const char* role, const std::string& path,
            size_text(picture.width, picture.height) + scaling_words(picture, width, height) + extra;
 }
 
+// What the picture holds that the demo's pictures cannot: its pixels are
+// taken as stored, every one opaque.
+static void warn_unused(const char* role, const std::string& path, const SourcePicture& picture,
+                        std::vector<std::string>& warnings) {
+    if (picture.unused.empty()) {
+        return;
+    }
+    std::string list;
+    for (std::size_t i = 0; i < picture.unused.size(); ++i) {
+        list += i == 0 ? "" : (i + 1 == picture.unused.size() ? " and " : ", ");
+        list += picture.unused[i];
+    }
+    warnings.push_back("the " + std::string(role) + " \"" + path + "\": its " + list +
+                       (picture.unused.size() == 1 ? " is" : " are") +
+                       " not used; its pixels are taken as stored, every one opaque");
+}
+
 static std::vector<std::uint8_t> plane_bytes(const Plane& plane) {
     std::vector<std::uint8_t> bytes(plane.values.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -87,8 +104,8 @@ static std::vector<Rgb> scaled_colours(const SourcePicture& picture, int width, 
     return colours;
 }
 
-static void warn_seams(const char* role, const std::vector<std::uint8_t>& map,
-                       std::vector<std::string>& notes) {
+static void warn_seams(const char* role, const std::string& path,
+                       const std::vector<std::uint8_t>& map, std::vector<std::string>& warnings) {
     const struct {
         Seam seam;
         const char* edges;
@@ -98,11 +115,11 @@ static void warn_seams(const char* role, const std::vector<std::uint8_t>& map,
         if (seam_shows(step)) {
             char line[512];
             std::snprintf(line, sizeof line,
-                          "warning: the %s's %s edges do not meet (a mean step of %.1f across "
-                          "them, %.1f between neighbours inside); the demo repeats the map, so "
-                          "the seam shows: give --tile to blend the edges",
-                          role, s.edges, step.across, step.inside);
-            notes.push_back(line);
+                          "the %s \"%s\": its %s edges do not meet (a mean step of %.1f "
+                          "across them, %.1f between neighbours inside); the demo repeats the "
+                          "map, so the seam shows: give --tile to blend the edges",
+                          role, path.c_str(), s.edges, step.across, step.inside);
+            warnings.push_back(line);
         }
     }
 }
@@ -116,7 +133,8 @@ static std::vector<std::uint8_t> luminance_bytes(const std::vector<Rgb>& colours
 }
 
 static void make_heights(const ImportSettings& settings, const SourcePicture& picture,
-                         ImportedScene& scene, std::vector<std::string>& notes) {
+                         ImportedScene& scene, std::vector<std::string>& notes,
+                         std::vector<std::string>& warnings) {
     Plane plane = scale_channel(picture, Channel::luminance, map_side, map_side, RowEdge::wrap);
     if (settings.tile) {
         blend_both_seams(plane);
@@ -131,12 +149,13 @@ static void make_heights(const ImportSettings& settings, const SourcePicture& pi
     }
     notes.push_back(picture_note("height map", settings.height, picture, how, map_side, map_side));
     if (!settings.tile) {
-        warn_seams("height map", scene.heights, notes);
+        warn_seams("height map", settings.height, scene.heights, warnings);
     }
 }
 
 static void make_colours(const ImportSettings& settings, const SourcePicture& picture,
-                         ImportedScene& scene, std::vector<std::string>& notes) {
+                         ImportedScene& scene, std::vector<std::string>& notes,
+                         std::vector<std::string>& warnings) {
     const std::vector<Rgb> colours = scaled_colours(picture, map_side, map_side, RowEdge::wrap,
                                                     settings.tile ? Blend::map_tiles : Blend::none);
     quantise(colours, scene.colour_cells, scene.colour_palette);
@@ -150,7 +169,7 @@ static void make_colours(const ImportSettings& settings, const SourcePicture& pi
     notes.push_back(
         picture_note("colour map", settings.colour, picture, error, map_side, map_side));
     if (!settings.tile) {
-        warn_seams("colour map", luminance_bytes(colours), notes);
+        warn_seams("colour map", settings.colour, luminance_bytes(colours), warnings);
     }
 }
 
@@ -178,8 +197,13 @@ bool import_scene(const ImportSettings& settings, ImportResult& result, std::str
         return false;
     }
     ImportedScene& scene = result.scene;
-    make_heights(settings, height_picture, scene, result.notes);
-    make_colours(settings, colour_picture, scene, result.notes);
+    warn_unused("height map", settings.height, height_picture, result.warnings);
+    warn_unused("colour map", settings.colour, colour_picture, result.warnings);
+    if (!settings.sky.empty()) {
+        warn_unused("sky", settings.sky, sky_picture, result.warnings);
+    }
+    make_heights(settings, height_picture, scene, result.notes, result.warnings);
+    make_colours(settings, colour_picture, scene, result.notes, result.warnings);
     make_sky_picture(settings, settings.sky.empty() ? nullptr : &sky_picture, scene, result.notes);
     std::string reason;
     if (!plan_flight(scene.heights, settings.seed, settings.duration_s, scene.path, result.flight,

@@ -22,24 +22,25 @@
 #include <vector>
 
 inline constexpr std::uint64_t import_default_seed = 1;
-inline constexpr int import_default_duration_s = 90;
 
 struct ImportSettings {
     std::string height; // the height map's file: PNG or BMP, grey or colour (its luminance)
     std::string colour; // the colour map's (texture's) file
     std::string sky;    // the sky's file; empty: generated from the seed
-    int duration_s = import_default_duration_s; // shortest_flight_s .. longest_flight_s
-    std::uint64_t seed = import_default_seed;   // of the route and a generated sky
+    int duration_s = flight_default_s;        // flight_shortest_s .. flight_longest_s
+    std::uint64_t seed = import_default_seed; // of the route and a generated sky
     bool tile = false; // blend the maps' opposite edges so the repeating map shows no seam
 };
 
-// What an import made and said: the scene, its flight's report, and one
-// line per picture on what was done with it, in order, with the warnings
-// ("warning: ...", a seam that shows) among them. No line ends in a newline.
+// What an import made and said: the scene, its flight's report, one line
+// per picture on what was done with it, in order, and the warnings: what the
+// user should know though the import goes on (a seam that shows, alpha or
+// gamma not used), each naming the picture's file. No line ends in a newline.
 struct ImportResult {
     ImportedScene scene;
     FlightReport flight;
     std::vector<std::string> notes;
+    std::vector<std::string> warnings;
 };
 
 // Reads the pictures, makes the maps and the sky, plans the flight. False

@@ -7,6 +7,8 @@
 
 #include "import/png.h"
 
+#include "scene/file_reason.h"
+
 #include "bmpload/bmpload.h"
 
 #include <algorithm>
@@ -56,15 +58,24 @@ static void put_le32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t
 
 static bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
                             std::string& reason) {
+    // A folder opens as a stream on some systems and seeks to a nonsense
+    // size; the file system's own words come first.
+    const std::string why = file_open_reason(path);
+    if (!why.empty()) {
+        const std::string twin = file_case_twin(path);
+        reason =
+            twin.empty() ? why : why + " (\"" + twin + "\" is there, which differs only in case)";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        reason = "unreadable (cannot open it)";
+        reason = "cannot be opened";
         return false;
     }
     file.seekg(0, std::ios::end);
     const std::streamoff size = file.tellg();
     if (size < 0) {
-        reason = "unreadable (not a file that can be read to its end)";
+        reason = "cannot be read to its end (not a plain file)";
         return false;
     }
     if (static_cast<std::uint64_t>(size) > most_file_bytes) {
@@ -74,7 +85,7 @@ static bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& 
     file.seekg(0, std::ios::beg);
     bytes.resize(static_cast<std::size_t>(size));
     if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        reason = "unreadable (a read failed)";
+        reason = "a read failed";
         return false;
     }
     return true;
@@ -233,7 +244,7 @@ static bool decode_bmp(const std::vector<std::uint8_t>& bytes, SourcePicture& pi
     }
     if (layout.compression != bi_rgb && layout.compression != bi_bitfields) {
         reason = "compressed BMP (compression " + std::to_string(layout.compression) +
-                 "), not supported: save it uncompressed";
+                 "), not supported: save it uncompressed (BI_RGB)";
         return false;
     }
     std::vector<std::uint8_t> rewritten;
@@ -270,6 +281,9 @@ static bool decode_bmp(const std::vector<std::uint8_t>& bytes, SourcePicture& pi
         }
     }
     keep_grey_as_grey(picture);
+    if (layout.bits == 32 && layout.header_size >= 56 && le32(bytes, 66) != 0) {
+        picture.unused.push_back("alpha channel"); // a V3 header's fifth mask
+    }
     picture.kind = std::to_string(bmp.bpp) + "-bit BMP";
     if (layout.header_size != info_header_bytes) {
         picture.kind += " (" + std::to_string(layout.header_size) + "-byte header)";
@@ -290,7 +304,7 @@ bool read_picture(const std::string& path, SourcePicture& picture, std::string& 
         reason = "empty file";
         return false;
     }
-    if (bytes[0] == 0x89) {
+    if (looks_like_png(bytes)) {
         return decode_png(bytes, picture, reason);
     }
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {

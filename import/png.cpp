@@ -8,6 +8,102 @@
 // decode_png.
 #include "import/png.h"
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// gAMA holds 100000 / gamma; 45455 is the 1/2.2 every picture is shown with
+// anyway.
+constexpr std::uint32_t usual_gamma = 45455;
+
+} // namespace
+
+static std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+}
+
+bool looks_like_png(const std::vector<std::uint8_t>& bytes) {
+    return (!bytes.empty() && bytes[0] == png_signature[0]) ||
+           (bytes.size() >= 4 && std::memcmp(bytes.data() + 1, png_signature + 1, 3) == 0);
+}
+
+// The one wording of a signature fault; "" when the signature is whole.
+static std::string signature_fault(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), png_signature, 8) == 0) {
+        return "";
+    }
+    if (bytes.size() < 8 && std::memcmp(bytes.data(), png_signature, bytes.size()) == 0) {
+        return "truncated (the file ends inside its PNG signature)";
+    }
+    // A copy that rewrote line ends turns "\r\n" into "\n" or "\n" into "\r\n".
+    static const std::uint8_t unix_ends[7] = {0x89, 'P', 'N', 'G', '\n', 0x1A, '\n'};
+    static const std::uint8_t dos_ends[9] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\r', '\n'};
+    const bool line_ends = (bytes.size() >= 7 && std::memcmp(bytes.data(), unix_ends, 7) == 0) ||
+                           (bytes.size() >= 9 && std::memcmp(bytes.data(), dos_ends, 9) == 0);
+    return std::string("damaged PNG signature (the first 8 bytes are not 89 50 4E 47 0D 0A 1A "
+                       "0A") +
+           (line_ends ? "; a copy in text mode changed its line ends" : "") + ")";
+}
+
+std::vector<std::string> png_unused(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> unused;
+    if (bytes.size() >= 26 && (bytes[25] == 4 || bytes[25] == 6)) {
+        unused.push_back("alpha channel");
+    }
+    // The chunks: length, type, data, checksum.
+    for (std::size_t at = 8; at + 8 <= bytes.size();) {
+        const std::uint32_t length = be32(bytes, at);
+        if (length > bytes.size() - at - 8) {
+            break;
+        }
+        const std::uint8_t* type = bytes.data() + at + 4;
+        if (std::memcmp(type, "tRNS", 4) == 0) {
+            unused.push_back("transparent colour (tRNS)");
+        } else if (std::memcmp(type, "gAMA", 4) == 0 && length == 4) {
+            const std::uint32_t gamma = be32(bytes, at + 8);
+            if (gamma != 0 && (gamma < usual_gamma - 2 || gamma > usual_gamma + 2)) {
+                char words[48];
+                std::snprintf(words, sizeof words, "gamma of 1/%.2f (gAMA)", 100000.0 / gamma);
+                unused.push_back(words);
+            }
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            break; // the chunks that matter here come before the pixels
+        }
+        at += 12 + std::size_t{length};
+    }
+    return unused;
+}
+
+// Our words for what a decoder's message says is wrong, one per kind of
+// fault, the decoder's own words after them.
+static std::string damage_words(const char* decoder, const char* message) {
+    std::string lower = message;
+    for (char& c : lower) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    const auto has = [&](const char* words) { return lower.find(words) != std::string::npos; };
+    const char* what = "it cannot be decoded";
+    if (has("crc")) {
+        what = "a chunk's checksum does not match its contents";
+    } else if (has("out of place") || has("missing") || has("too many") || has("duplicate") ||
+               has("first not") || has("no idat") || has("multiple")) {
+        what = "its chunks are missing or out of order";
+    } else if (has("ihdr")) {
+        what = "its header (IHDR) gives an impossible size, depth or colour type";
+    } else if (has("plte") || has("palette")) {
+        what = "its palette is invalid";
+    } else if (has("idat") || has("image data") || has("compressed") || has("zlib") ||
+               has("filter") || has("distance") || has("header check") || has("pixels") ||
+               has("huffman") || has("code") || has("block")) {
+        what = "its compressed pixels do not decode";
+    }
+    return std::string("damaged PNG: ") + what + " (" + decoder + ": " + message + ")";
+}
+
 #ifndef KORVENT_PNG_STB
 
 #include <csetjmp>
@@ -113,13 +209,13 @@ static std::string failure(const PngInput& input) {
     if (input.ran_out) {
         return "truncated (the file ends before the picture is complete)";
     }
-    return std::string("unreadable PNG (libpng: ") + input.message + ")";
+    return damage_words("libpng", input.message);
 }
 
 bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
                 std::string& reason) {
-    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
-        reason = bytes.size() < 8 ? "truncated (shorter than a PNG signature)" : "not a PNG";
+    reason = signature_fault(bytes);
+    if (!reason.empty()) {
         return false;
     }
     PngInput input{bytes.data(), bytes.size(), 0, false, ""};
@@ -159,6 +255,7 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
     if (ok) {
         picture.kind = std::to_string(shape.file_bits) + "-bit " +
                        colour_type_words(shape.colour_type) + " PNG";
+        picture.unused = png_unused(bytes);
     }
     return ok;
 }
@@ -199,9 +296,8 @@ static bool ends_complete(const std::vector<std::uint8_t>& bytes) {
 
 bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
                 std::string& reason) {
-    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
-        reason = bytes.size() < 8 ? "truncated (shorter than a PNG signature)" : "not a PNG";
+    reason = signature_fault(bytes);
+    if (!reason.empty()) {
         return false;
     }
     if (!ends_complete(bytes)) {
@@ -213,7 +309,7 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
     int height = 0;
     int channels = 0;
     if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
-        reason = std::string("unreadable PNG (stb_image: ") + stbi_failure_reason() + ")";
+        reason = damage_words("stb_image", stbi_failure_reason());
         return false;
     }
     const bool wide = stbi_is_16_bit_from_memory(bytes.data(), length) != 0;
@@ -227,7 +323,7 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
                         : static_cast<void*>(stbi_load_from_memory(bytes.data(), length, &width,
                                                                    &height, &channels, 0));
     if (pixels == nullptr) {
-        reason = std::string("unreadable PNG (stb_image: ") + stbi_failure_reason() + ")";
+        reason = damage_words("stb_image", stbi_failure_reason());
         return false;
     }
     picture.width = width;
@@ -248,6 +344,7 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
     }
     stbi_image_free(pixels);
     picture.kind = std::to_string(file_bits) + "-bit " + colour_type_words(colour_type) + " PNG";
+    picture.unused = png_unused(bytes);
     return true;
 }
 

@@ -5,14 +5,14 @@
 bool picture_size_fits(std::int64_t width, std::int64_t height, std::int64_t sample_bytes,
                        std::string& reason) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (width < least_picture_side || height < least_picture_side) {
-        reason = "too small: " + size + ", needs at least " + std::to_string(least_picture_side) +
-                 " x " + std::to_string(least_picture_side);
-        return false;
-    }
     if (width > most_picture_side || height > most_picture_side) {
         reason =
             "too large: " + size + ", at most " + std::to_string(most_picture_side) + " a side";
+        return false;
+    }
+    if (width < least_picture_side || height < least_picture_side) {
+        reason = "too small: " + size + ", needs at least " + std::to_string(least_picture_side) +
+                 " x " + std::to_string(least_picture_side);
         return false;
     }
     if (width * height * sample_bytes > most_picture_bytes) {

@@ -17,6 +17,9 @@ struct SourcePicture {
     int bits = 0;
     std::vector<std::uint8_t> data;
     std::string kind; // in words, e.g. "16-bit grey PNG"
+    // What the file holds that the import does not use, in words: "alpha
+    // channel", "transparent colour (tRNS)", "gamma of 1/1.00 (gAMA)".
+    std::vector<std::string> unused;
 };
 
 // Sides a picture may have, and the most memory its decoded samples may
@@ -26,8 +29,11 @@ constexpr int least_picture_side = 16;
 constexpr int most_picture_side = 16384;
 constexpr std::int64_t most_picture_bytes = std::int64_t{1} << 30;
 
-// False with "too small: ..." or "too large: ..." when a picture of this
-// size, `sample_bytes` bytes per pixel once decoded, is refused.
+// False with "too large: ..." or "too small: ..." when a picture of this
+// size, `sample_bytes` bytes per pixel once decoded, is refused. The limits
+// are tried in that order (a side above most_picture_side, then a side
+// below least_picture_side, then the memory), and the first one broken is
+// named.
 bool picture_size_fits(std::int64_t width, std::int64_t height, std::int64_t sample_bytes,
                        std::string& reason);
 

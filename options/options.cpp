@@ -16,11 +16,19 @@ const char* korvent_version() {
     return KORVENT_VERSION;
 }
 
-// The index of the option called name (length bytes of it), or -1.
-static int option_index(const OptionCommand& command, const char* name, std::size_t length) {
+static bool same_word(const char* candidate, const char* name, std::size_t length) {
+    return candidate != nullptr && std::strlen(candidate) == length &&
+           std::strncmp(candidate, name, length) == 0;
+}
+
+// The index of the option called name (length bytes of it), or -1; the
+// user's words may also be an alias.
+static int option_index(const OptionCommand& command, const char* name, std::size_t length,
+                        bool alias_too) {
     for (std::size_t i = 0; i < command.option_count; ++i) {
-        const char* candidate = command.options[i].name;
-        if (std::strlen(candidate) == length && std::strncmp(candidate, name, length) == 0) {
+        const OptionSpec& option = command.options[i];
+        if (same_word(option.name, name, length) ||
+            (alias_too && same_word(option.alias, name, length))) {
             return static_cast<int>(i);
         }
     }
@@ -28,7 +36,7 @@ static int option_index(const OptionCommand& command, const char* name, std::siz
 }
 
 static int known_option_index(const OptionResults& results, const char* name) {
-    const int index = option_index(*results.command, name, std::strlen(name));
+    const int index = option_index(*results.command, name, std::strlen(name), false);
     if (index < 0) {
         std::fprintf(stderr, "%s: the program asks for an option \"--%s\" it does not declare\n",
                      results.command->name, name);
@@ -170,6 +178,10 @@ std::string options_help_text(const OptionCommand& command) {
     for (std::size_t i = 0; i < command.option_count; ++i) {
         const OptionSpec& option = command.options[i];
         append_option_help(text, option.name, option.value_name, option.help);
+        if (option.alias != nullptr) {
+            append_option_help(text, option.alias, option.value_name,
+                               (std::string("the same as --") + option.name).c_str());
+        }
     }
     append_option_help(text, "help", nullptr, "print this help and exit");
     append_option_help(text, "version", nullptr, "print the version and exit");
@@ -213,16 +225,20 @@ static bool read_option(const OptionCommand& command, int argc, char** argv, int
     const std::size_t length =
         equals != nullptr ? static_cast<std::size_t>(equals - name) : std::strlen(name);
     const std::string shown = std::string("--") + std::string(name, length);
-    const int index = option_index(command, name, length);
+    const int index = option_index(command, name, length, true);
     if (index < 0) {
         message = "unknown option \"" + shown + "\"";
         return false;
     }
+    const OptionSpec& option = command.options[index];
     if (results.values[index] != nullptr) {
         message = "the option " + shown + " is given twice";
+        if (option.alias != nullptr) {
+            message +=
+                std::string(" (--") + option.name + " and --" + option.alias + " are one option)";
+        }
         return false;
     }
-    const OptionSpec& option = command.options[index];
     if (option.value_name == nullptr) {
         if (equals != nullptr) {
             message = "the option " + shown + " takes no value";

@@ -7,7 +7,8 @@
 //   anything else                   an operand ("-3" is one: a negative time)
 //   --help (also -h), --version     built in for every command
 //
-// Each option may be given once. A command describes itself with a table:
+// Each option may be given once, under its name or its alias. A command
+// describes itself with a table:
 //
 //   static const OptionSpec render_options[] = {
 //       {"scene", "DIR", "the scene directory (default: the bundled scene)"},
@@ -49,10 +50,12 @@ inline constexpr int exit_usage_code = 2;
 // One option: --name VALUE when value_name is set (the word shown for the
 // value in the usage line and in --help), else the flag --name.
 struct OptionSpec {
-    const char* name;       // without the dashes
-    const char* value_name; // "DIR", "png|raw"; null for a flag
-    const char* help;       // what it does, for --help (may hold '\n')
-    bool required = false;  // a usage error when missing; shown without brackets
+    const char* name;            // without the dashes
+    const char* value_name;      // "DIR", "png|raw"; null for a flag
+    const char* help;            // what it does, for --help (may hold '\n')
+    bool required = false;       // a usage error when missing; shown without brackets
+    const char* alias = nullptr; // another spelling the user may type ("color"); the
+                                 // program asks by name only
 };
 
 inline constexpr int operands_unlimited = INT_MAX;

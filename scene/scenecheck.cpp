@@ -4,9 +4,11 @@
 // is refused before the first frame.
 #include "scene/scenecheck.h"
 
+#include "scene/file_reason.h"
 #include "scene/picture_shapes.h"
 
 #include <cstdio>
+#include <string>
 
 struct PictureNeeds {
     const char* name;
@@ -73,12 +75,43 @@ static bool picture_fits(PictureRole role, const char* filename, const bitmaptyp
     return fits;
 }
 
-// -1: cannot be opened; -2: not a BMP the loader takes, with its own reason.
+// Why the file did not open, in plain words: missing (and a name beside it
+// that differs only in case), a folder, or the system's reason. False when
+// it is a file that opens, so the loader's own reason counts.
+static bool open_failure(const char* name, const char* filename, char* text, std::size_t size) {
+    const std::string twin = file_case_twin(filename);
+    if (!twin.empty()) {
+        std::snprintf(text, size,
+                      "the %s \"%s\" is missing; the folder holds \"%s\", which differs only in "
+                      "case: rename it \"%s\"",
+                      name, filename, twin.c_str(), filename);
+        return true;
+    }
+    const std::string reason = file_open_reason(filename);
+    if (reason.empty()) {
+        return false;
+    }
+    if (reason == "no such file") {
+        std::snprintf(text, size, "the %s \"%s\" is missing", name, filename);
+    } else if (reason == "is a folder") {
+        std::snprintf(text, size, "the %s \"%s\" is a folder, not a BMP picture", name, filename);
+    } else {
+        std::snprintf(text, size, "the %s \"%s\" cannot be opened: %s", name, filename,
+                      reason.c_str());
+    }
+    return true;
+}
+
+// -1: cannot be opened; -2: not a BMP the loader takes, with its own reason
+// (a folder opens on some systems and fails at the first read).
 static void picture_load_failure(PictureRole role, const char* filename, std::int32_t result,
                                  char* text, std::size_t size) {
     const char* name = needs_of(role).name;
+    if (open_failure(name, filename, text, size)) {
+        return;
+    }
     if (result == -1) {
-        std::snprintf(text, size, "the %s \"%s\" is missing or cannot be opened", name, filename);
+        std::snprintf(text, size, "the %s \"%s\" cannot be opened", name, filename);
         return;
     }
     const char* reason = bmp_failure_text();

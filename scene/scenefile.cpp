@@ -4,16 +4,26 @@
 // values that do not exist is a file refused instead.
 #include "scene/scenefile.h"
 
+#include "scene/file_reason.h"
 #include "scene/path.h"
 
 #include <cctype>
 #include <cmath>
+#include <string>
 
 std::FILE* scene_file_open(const char* scenefile, SceneError& error) {
     std::FILE* file = std::fopen(scenefile, "rt");
     if (file == nullptr) {
-        scene_error_set(error, SceneProblem::scene_file_missing,
-                        "the scene file \"%s\" is missing or cannot be opened", scenefile);
+        const std::string twin = file_case_twin(scenefile);
+        if (!twin.empty()) {
+            scene_error_set(error, SceneProblem::scene_file_missing,
+                            "the scene file \"%s\" is missing; the folder holds \"%s\", which "
+                            "differs only in case: rename it \"%s\"",
+                            scenefile, twin.c_str(), scenefile);
+        } else {
+            scene_error_set(error, SceneProblem::scene_file_missing,
+                            "the scene file \"%s\" is missing or cannot be opened", scenefile);
+        }
     }
     return file;
 }

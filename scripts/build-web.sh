@@ -52,8 +52,8 @@ rm -rf "$site"
 mkdir -p "$site/scenes/default"
 cp "$build/web/korvent.js" "$build/web/korvent.wasm" "$site/"
 cp "$root/scenes/default/"* "$site/scenes/default/"
-python3 "$root/web/make_page.py" "$root/web/index.html" "$root/web/page.js" \
-    "$root/scenes/default" "$site/index.html"
+python3 "$root/web/make_page.py" "$root/web/index.html" "$root/scenes/default" \
+    "$site/index.html" "$root/web/share.js" "$root/web/page.js"
 echo "the page is in $site ($(stat -c %s "$site/korvent.wasm") bytes of wasm)"
 
 if [[ $serve -eq 1 ]]; then

@@ -2,10 +2,13 @@
 # The web page's tests: builds the page (scripts/build-web.sh) and
 # korvent-tool, then runs
 #   tests/web/module_test.js  the wasm module against korvent-tool's frames,
-#                             camera values and refusals, in Node;
+#                             camera values, refusals and gen's landscapes,
+#                             and the page's zips and links, in Node;
 #   tests/web/page_test.js    the served page in headless Chromium through
 #                             puppeteer-core (installed with npm ci from
-#                             tests/web/package-lock.json into build/web-npm).
+#                             tests/web/package-lock.json into build/web-npm),
+#                             against korvent-tool's frames, gen, import,
+#                             check and camera.
 # KORVENT_SCREENSHOT=FILE also saves a screenshot of the page at 34 s.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

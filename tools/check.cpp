@@ -8,13 +8,17 @@
 
 #include "demosys/demosys.h"
 #include "scene/names.h"
+#include "scene/scene_lint.h"
 #include "scene/scenecheck.h"
 #include "scene/scenefile.h"
 #include "voxel/voxel.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
+#include <string>
 
 // ---- Files the demo would load but misread ---------------------------------
 
@@ -74,6 +78,15 @@ static int highest_index(const bitmaptype& picture) {
     return highest;
 }
 
+[[gnu::format(printf, 1, 2)]] static std::string format_text(const char* format, ...) {
+    char text[768];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
 // Warnings for a picture that loads and fits but would not look as meant.
 static void warn_misread(PictureRole role, const char* filename, const bitmaptype& picture) {
     MisreadFields fields{};
@@ -82,25 +95,27 @@ static void warn_misread(PictureRole role, const char* filename, const bitmaptyp
     }
     const char* name = picture_role_name(role);
     if (fields.header_size != 40) {
-        std::printf("warning: the %s \"%s\" has a %u-byte info header, but the demo reads 40 "
-                    "bytes and takes the palette and pixels from right behind them, so it would "
-                    "show this picture wrongly: %s\n",
-                    name, filename, fields.header_size, mend_text);
+        tool_warn(format_text(
+            "the %s \"%s\" has a %u-byte info header, but the demo reads 40 "
+            "bytes and takes the palette and pixels from right behind them, so it would "
+            "show this picture wrongly: %s",
+            name, filename, fields.header_size, mend_text));
     } else if (fields.pixel_offset != fields.read_offset && fields.pixel_offset >= 54) {
         // (An offset inside the headers is a field left unset, not a
         // layout: the pixels can only follow the palette.)
-        std::printf("warning: the %s \"%s\" says its pixels begin at byte %u, but the demo reads "
-                    "them from byte %u, right behind the header and palette, so it would show "
-                    "this picture shifted: %s\n",
-                    name, filename, fields.pixel_offset, fields.read_offset, mend_text);
+        tool_warn(
+            format_text("the %s \"%s\" says its pixels begin at byte %u, but the demo reads "
+                        "them from byte %u, right behind the header and palette, so it would show "
+                        "this picture shifted: %s",
+                        name, filename, fields.pixel_offset, fields.read_offset, mend_text));
     }
     // The height map's bytes are heights; its palette is never read.
     const int highest = role == PictureRole::height_map ? -1 : highest_index(picture);
     if (picture.bpp == 8 && fields.colours_used > 0 &&
         static_cast<std::uint32_t>(highest) >= fields.colours_used && highest >= 0) {
-        std::printf("warning: the %s \"%s\" defines %u palette colours, but its pixels use "
-                    "indices up to %d, which the demo shows black: %s\n",
-                    name, filename, fields.colours_used, highest, mend_text);
+        tool_warn(format_text("the %s \"%s\" defines %u palette colours, but its pixels use "
+                              "indices up to %d, which the demo shows black: %s",
+                              name, filename, fields.colours_used, highest, mend_text));
     }
 }
 
@@ -155,6 +170,18 @@ static std::FILE* report_head(SceneFileHead& head) {
     return file;
 }
 
+// What the scene file's text does to the flight where it reads otherwise
+// than it looks (scene/scene_lint.h). The demo loads such a file all the
+// same, so these are warnings and the verdict stays.
+static void warn_scene_text() {
+    std::ifstream file(scene_file_name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    for (const SceneLint& lint : scene_file_lint(text)) {
+        tool_warn(std::string(scene_file_name) + " " + lint.text);
+    }
+}
+
 // The sky is reported whatever the scene file holds; the maps and the path
 // only when its head names them.
 static void report_scene_file() {
@@ -168,6 +195,7 @@ static void report_scene_file() {
     if (file != nullptr) {
         report_path(file, head);
         std::fclose(file);
+        warn_scene_text();
     }
 }
 

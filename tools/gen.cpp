@@ -26,10 +26,6 @@ struct GenOptions {
 // apart.
 static const std::string seed_help = "the scene's seed, 0.." + std::to_string(UINT64_MAX) +
                                      " (default " + std::to_string(gen_default_seed) + ")";
-static const std::string duration_help = "the flight's length, " +
-                                         std::to_string(gen_shortest_duration_s) + ".." +
-                                         std::to_string(gen_longest_duration_s) + " (default " +
-                                         std::to_string(gen_default_duration_s) + ")";
 
 static const OptionSpec gen_options[] = {
     {"seed", "N", seed_help.c_str()},
@@ -37,7 +33,7 @@ static const OptionSpec gen_options[] = {
      "the directory written, made when missing in a\n"
      "folder that exists (default: .); one that holds\n"
      "anything is refused without --force"},
-    {"duration", "SECONDS", duration_help.c_str()},
+    duration_option,
     {"force", nullptr,
      "replace DIR when it holds nothing but a scene's\nown files; anything else is never replaced"},
 };
@@ -53,21 +49,14 @@ const OptionCommand gen_command = {
 
 // 0: the options are good; else the exit code of a usage error (reported).
 static int read_options(const OptionResults& parsed, GenOptions& options) {
-    options = {gen_default_seed, option_value(parsed, "out", "."), gen_default_duration_s,
+    options = {gen_default_seed, option_value(parsed, "out", "."), flight_default_s,
                option_given(parsed, "force")};
     if (option_given(parsed, "seed") &&
         !option_whole_number(option_value(parsed, "seed", ""), 0, UINT64_MAX, options.seed)) {
         return options_usage_error(gen_command, "--seed needs a whole number");
     }
-    std::uint64_t duration = 0;
-    if (option_given(parsed, "duration")) {
-        if (!option_whole_number(option_value(parsed, "duration", ""), gen_shortest_duration_s,
-                                 gen_longest_duration_s, duration)) {
-            return options_usage_error(
-                gen_command, "--duration needs " + std::to_string(gen_shortest_duration_s) + ".." +
-                                 std::to_string(gen_longest_duration_s) + " seconds");
-        }
-        options.duration_s = static_cast<int>(duration);
+    if (const int usage = read_duration(gen_command, parsed, options.duration_s); usage != 0) {
+        return usage;
     }
     if (options.out.empty()) {
         return options_usage_error(gen_command, "--out needs a directory");

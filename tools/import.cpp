@@ -24,9 +24,9 @@ struct ImportOptions {
 
 static const OptionSpec import_options[] = {
     {"height", "H", "the height map: a PNG or BMP picture, grey or\ncolour (its luminance)", true},
-    {"colour", "C", "the colour map (texture): a PNG or BMP picture", true},
+    {"colour", "C", "the colour map (texture): a PNG or BMP picture", true, "color"},
     {"sky", "S", "the sky: a PNG or BMP picture, scaled to 512 x 256\n(default: generated)"},
-    {"duration", "SECONDS", "the flight's length, 30..300 (default 90)"},
+    duration_option,
     {"seed", "N", "the seed of the route and of a generated sky\n(default 1)"},
     {"tile", nullptr, "blend the maps' opposite edges so the repeating map\nshows no seam"},
     {"force", nullptr,
@@ -44,7 +44,10 @@ const OptionCommand import_command = {
         "DIR: the pictures scaled to 256 x 256 (area averaging) where they are not, the\n"
         "texture reduced to 256 colours, 16-bit heights rounded to 8 bits, and a camera\n"
         "path planned over the heights that keeps clear of the ground. The folder\n"
-        "appears complete or not at all.\n",
+        "appears complete or not at all.\n"
+        "The demo's pictures have no alpha, transparency and gamma: the pixels are\n"
+        "taken as stored, every one opaque, and a warning names each picture that\n"
+        "has them.\n",
 };
 
 // 0: the options are good; else the exit code of a usage error (reported).
@@ -60,15 +63,9 @@ static int read_options(const OptionResults& parsed, ImportOptions& options) {
             return options_usage_error(import_command, std::string("--") + needed + " is needed");
         }
     }
-    std::uint64_t number = 0;
-    if (option_given(parsed, "duration")) {
-        if (!option_whole_number(option_value(parsed, "duration", ""), shortest_flight_s,
-                                 longest_flight_s, number)) {
-            return options_usage_error(import_command,
-                                       "--duration needs " + std::to_string(shortest_flight_s) +
-                                           ".." + std::to_string(longest_flight_s) + " seconds");
-        }
-        options.settings.duration_s = static_cast<int>(number);
+    if (const int usage = read_duration(import_command, parsed, options.settings.duration_s);
+        usage != 0) {
+        return usage;
     }
     if (option_given(parsed, "seed") && !option_whole_number(option_value(parsed, "seed", ""), 0,
                                                              UINT64_MAX, options.settings.seed)) {
@@ -96,6 +93,9 @@ int tool_import(int argc, char** argv) {
     const bool made = import_scene(options.settings, result, reason);
     for (const std::string& note : result.notes) {
         std::printf("%s\n", note.c_str());
+    }
+    for (const std::string& warning : result.warnings) {
+        tool_warn(warning);
     }
     if (!made) {
         return tool_fail(import_command, reason);

@@ -107,3 +107,7 @@ bool load_scene_for_frames(const std::string& given, std::string& entered, std::
 int tool_fail(const OptionCommand& command, const std::string& message) {
     return options_failure(command.name, message);
 }
+
+void tool_warn(const std::string& message) {
+    std::fprintf(stderr, "korvent-tool: warning: %s\n", message.c_str());
+}

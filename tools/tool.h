@@ -33,6 +33,12 @@ extern const OptionCommand import_command;
 extern const OptionSpec scene_option;
 extern const char* const time_operand_help;
 
+// --duration SECONDS of the commands that make a scene (gen, import), and
+// its value: the default when not given; 0, or the exit code of the usage
+// error it reported (tools/duration.cpp).
+extern const OptionSpec duration_option;
+int read_duration(const OptionCommand& command, const OptionResults& parsed, int& duration_s);
+
 // --jobs N and --quiet of the commands that write many frames.
 extern const OptionSpec jobs_option;
 extern const OptionSpec quiet_option;
@@ -131,6 +137,10 @@ bool load_scene_for_frames(const std::string& given, std::string& entered, std::
 
 // Prints "korvent-tool COMMAND: message" on stderr and returns 1.
 int tool_fail(const OptionCommand& command, const std::string& message);
+
+// Prints "korvent-tool: warning: message" on stderr: something the command
+// goes on past but the user should know; stdout keeps the results.
+void tool_warn(const std::string& message);
 
 // ---- Frame files (framefile.cpp) ----------------------------------------------
 

@@ -14,7 +14,9 @@
 // the last one. Keys steer as on the desktop; the page's pointer, touch and
 // gamepad handlers deflect the same flight's stick (korvent_free_steer).
 // Escape leaves it, and the keyed flight goes on from the moment it was
-// left.
+// left. Every free flight is recorded as korvent --free --record records it
+// (voxel/flightrecord.h); korvent_record_write writes the last one as a
+// scene folder, with the keys and lift of the desktop's.
 //
 // Called from the page's script (web/page.js) and from the tests, all on the
 // page's one thread.
@@ -24,6 +26,7 @@
 #include "scene/scenecheck.h"
 #include "scene/scenefile.h"
 #include "spline/conversions.h"
+#include "voxel/flightrecord.h"
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
@@ -34,7 +37,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 static constexpr std::size_t frame_bytes =
     static_cast<std::size_t>(frame_width) * frame_height * sizeof(std::uint16_t);
@@ -61,6 +67,13 @@ static FlightStick free_stick;
 static std::int32_t free_wheel_ms = 0;
 static bool free_frames_started = false;
 static std::uint32_t free_last_frame = 0;
+// The recording of the last free flight, over the pictures of the scene it
+// flew (read when it started); recording_ok when both could be had.
+static FlightRecording recording;
+static SceneCopy recording_scene;
+static bool recording_ok = false;
+static std::vector<PathKey> recorded_keys; // the last flight written, lifted
+
 // One notch of the wheel: this long of the faster or slower key, an
 // eighth of the way from hovering to the top speed.
 static constexpr std::int32_t wheel_notch_ms = flight_speed_max / 8 / flight_acceleration;
@@ -139,10 +152,11 @@ static void advance_free_flight() {
                                                    : static_cast<std::uint32_t>(-free_wheel_ms);
     const std::uint32_t wheeled = wheel < elapsed ? wheel : elapsed;
     const std::uint32_t wheel_action = free_wheel_ms >= 0 ? flight_faster : flight_slower;
-    flight_advance_stick(free_state, actions | wheel_action, free_stick, wheeled, nullptr);
+    FlightRecording* record = recording_ok ? &recording : nullptr;
+    flight_advance_stick(free_state, actions | wheel_action, free_stick, wheeled, record);
     free_wheel_ms += free_wheel_ms >= 0 ? -static_cast<std::int32_t>(wheeled)
                                         : static_cast<std::int32_t>(wheeled);
-    flight_advance_stick(free_state, actions, free_stick, elapsed - wheeled, nullptr);
+    flight_advance_stick(free_state, actions, free_stick, elapsed - wheeled, record);
 }
 
 static void free_frame() {
@@ -263,7 +277,8 @@ EMSCRIPTEN_KEEPALIVE int korvent_load_scene(const char* dir, const char* label) 
         message[0] = '\0';
         clock_started = false; // a new scene's flight starts at 0 ms
         shown_ms = 0;
-        free_flying = false; // and keyed: the visitor takes over again by choice
+        free_flying = false;  // and keyed: the visitor takes over again by choice
+        recording_ok = false; // a flight of the scene before is not this one's
         return 1;
     }
     describe_refusal(label, error);
@@ -310,6 +325,9 @@ EMSCRIPTEN_KEEPALIVE int korvent_free_start() {
     free_stick = FlightStick{};
     free_wheel_ms = 0;
     free_frames_started = false;
+    std::string ignored;
+    recording_ok = record_read_scene(scene_file_name, recording_scene, ignored) &&
+                   record_begin(recording, free_state, record_spacing_default);
     free_flying = true;
     korvent_fly(held_ms);
     return 1;
@@ -357,6 +375,55 @@ EMSCRIPTEN_KEEPALIVE int korvent_free_state(std::int32_t* out) {
     out[5] = free_state.speed;
     out[6] = static_cast<std::int32_t>(free_state.time & 0x7FFFFFFFu);
     return free_flying ? 1 : 0;
+}
+
+// Writes the last free flight (flown in the scene shown) into the new
+// folder dir: its keys lifted and the scene's pictures, as korvent --free
+// --record writes it. 1 when written; korvent_message then says what was
+// recorded. 0 with korvent_message saying why not (too short a flight, or
+// none).
+EMSCRIPTEN_KEEPALIVE int korvent_record_write(const char* dir) {
+    if (free_flying || !recording_ok || recording.keys.size() < 2) {
+        std::snprintf(message, sizeof message,
+                      "Nothing to record: fly yourself for a second or more first");
+        return 0;
+    }
+    LiftReport report;
+    std::vector<PathKey> keys = record_lift(recording, report);
+    std::string why;
+    if (!record_write(dir, recording_scene, keys, recording.spacing, false, why)) {
+        std::snprintf(message, sizeof message, "Not recorded: %s", why.c_str());
+        return 0;
+    }
+    recorded_keys = std::move(keys);
+    std::snprintf(message, sizeof message, "Recorded %.1f s of your flight (%zu keys, %d lifted)",
+                  record_covered_ms(recording) / 1000.0, recorded_keys.size(), report.keys_lifted);
+    return 1;
+}
+
+// The keys korvent_record_write wrote last, five floats each (x, y,
+// altitude, heading, horizon) into out, at most max keys (out may be null
+// when max is 0); how many there are.
+EMSCRIPTEN_KEEPALIVE std::int32_t korvent_recorded_keys(float* out, std::int32_t max) {
+    std::int32_t count = 0;
+    for (const PathKey& key : recorded_keys) {
+        if (count >= max) {
+            break;
+        }
+        float* v = out + static_cast<std::size_t>(count) * path_key_values;
+        v[0] = key.x;
+        v[1] = key.y;
+        v[2] = key.z;
+        v[3] = key.heading;
+        v[4] = key.horizon;
+        ++count;
+    }
+    return static_cast<std::int32_t>(recorded_keys.size());
+}
+
+// The milliseconds between those keys.
+EMSCRIPTEN_KEEPALIVE std::int32_t korvent_recorded_spacing() {
+    return static_cast<std::int32_t>(recording.spacing);
 }
 
 // ---- For the tests: the frames and camera values of any moment ------------

@@ -2,10 +2,13 @@
 // the window at a whole scale, shows the frame rate, the Full screen button,
 // scenes dropped onto the picture, and the ?t=MS and ?scale=N options; and
 // free flight (the Fly yourself button, ?free=1), steered by the keys (in
-// the module), a drag, fingers, the wheel and a gamepad.
-// scripts/build-web.sh puts this script into index.html after the line that
-// names the default scene's files (defaultSceneFiles).
-/* global createKorvent, defaultSceneFiles */
+// the module), a drag, fingers, the wheel and a gamepad. Landscapes made
+// from a seed (New landscape, the list, ?seed=N) or from two dropped
+// pictures; the last free flight recorded, replayed, downloaded as a zip of
+// its scene folder, or shared as a link (?seed=N&flight=...).
+// scripts/build-web.sh puts this script into index.html after share.js and
+// the line that names the default scene's files (defaultSceneFiles).
+/* global createKorvent, defaultSceneFiles, zipFolder, encodeFlight, decodeFlight */
 "use strict";
 
 const frameWidth = 320;
@@ -18,6 +21,26 @@ const fullscreenButton = document.getElementById("fullscreen");
 const freeButton = document.getElementById("free");
 const fpsReadout = document.getElementById("fps");
 const messageLine = document.getElementById("message");
+const notesList = document.getElementById("notes");
+const moreButton = document.getElementById("more");
+const sceneBar = document.getElementById("scenebar");
+const scenesList = document.getElementById("scenes");
+const seedInput = document.getElementById("seed");
+const newButton = document.getElementById("new");
+const tileBox = document.getElementById("tile");
+const replayButton = document.getElementById("replay");
+const downloadButton = document.getElementById("download");
+const linkButton = document.getElementById("link");
+
+// Typing a seed or picking from the list is not a key for the flight: such
+// keys are kept from the module, which listens on the window.
+for (const type of ["keydown", "keyup"]) {
+  window.addEventListener(type, (event) => {
+    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) {
+      event.stopImmediatePropagation();
+    }
+  }, true);
+}
 
 // ?t=MS holds the picture at that millisecond; ?scale=N fixes the scale.
 function wholeNumberOption(name, least) {
@@ -32,6 +55,10 @@ const heldMs = wholeNumberOption("t", 0);
 const fixedScale = wholeNumberOption("scale", 1);
 // ?free=1 flies free from the start.
 const freeFromStart = new URLSearchParams(location.search).get("free") === "1";
+// ?seed=N opens the landscape of that seed; ?flight=... flies a shared
+// flight over it (or over the bundled scene).
+const seedOption = new URLSearchParams(location.search).get("seed");
+const flightOption = new URLSearchParams(location.search).get("flight");
 
 // The largest whole scale at which the picture fits the stage without
 // scrolling (at least 1), placed on whole pixels so that every frame pixel
@@ -49,6 +76,9 @@ function fit() {
   canvas.dataset.scale = String(scale);
 }
 window.addEventListener("resize", fit);
+// The bars above the picture grow and shrink too (the scene tools, an
+// import's notes).
+new ResizeObserver(fit).observe(stage);
 document.addEventListener("fullscreenchange", () => {
   fullscreenButton.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
   fit();
@@ -67,6 +97,15 @@ fullscreenButton.addEventListener("click", () => {
 function say(text, refused = false) {
   messageLine.textContent = text;
   messageLine.classList.toggle("refused", refused);
+}
+
+// What an import said about the pictures, one line each.
+function showNotes(lines) {
+  notesList.replaceChildren(...lines.map((line) => {
+    const item = document.createElement("li");
+    item.textContent = line;
+    return item;
+  }));
 }
 
 // Frames shown in the last second or so.
@@ -295,13 +334,69 @@ function makeSteering(module, isFree) {
   return { reset, pollGamepad };
 }
 
+// Every file of a folder in the module's file system, by name.
+function readFolder(fs, folder) {
+  return fs.readdir(folder).filter((name) => name !== "." && name !== ".." &&
+    fs.isFile(fs.stat(`${folder}/${name}`).mode)).sort()
+    .map((name) => ({ name, bytes: fs.readFile(`${folder}/${name}`) }));
+}
+
+function baseName(path) {
+  return path.split("/").pop();
+}
+
+// A PNG or a BMP, by its first bytes.
+function looksLikePicture(bytes) {
+  const png = [0x89, 0x50, 0x4e, 0x47];
+  return png.every((byte, i) => bytes[i] === byte) || (bytes[0] === 0x42 && bytes[1] === 0x4d);
+}
+
+// Two dropped pictures and no scene file are a height picture and a colour
+// picture to import: {height, colour}, or {refusal} when it is not plain
+// which is which; null when the files are not two pictures.
+function picturesOf(files) {
+  if (files.length !== 2 || !files.every((file) => looksLikePicture(file.bytes))) {
+    return null;
+  }
+  const one = (test) => {
+    const matching = files.filter((file) => test.test(baseName(file.path)));
+    return matching.length === 1 ? matching[0] : null;
+  };
+  const colour = one(/colou?r|texture/i);
+  const height = one(/height/i) || (colour ? files.find((file) => file !== colour) : null);
+  if (height === null || baseName(files[0].path) === baseName(files[1].path)) {
+    return { refusal: "Refused the pictures: name the height picture with \"height\" in its " +
+      "name, and the colour picture otherwise" };
+  }
+  return { height, colour: files.find((file) => file !== height) };
+}
+
 function startPage(module) {
   const loadScene = module.cwrap("korvent_load_scene", "number", ["string", "string"]);
   const message = module.cwrap("korvent_message", "string", []);
   const fly = module.cwrap("korvent_fly", null, ["number"]);
-  let drops = 0;
+  const gen = module.cwrap("korvent_gen", "number", ["string", "string"]);
+  const importPictures = module.cwrap("korvent_import", "number",
+    ["string", "string", "string", "number", "string"]);
+  const flightScene = module.cwrap("korvent_flight_scene", "number",
+    ["string", "number", "number", "number", "string"]);
+  const madeText = module.cwrap("korvent_made_text", "string", []);
+  const recordWrite = module.cwrap("korvent_record_write", "number", ["string"]);
+  let made = 0; // folders made in the module's file system, each a new name
+  const newFolder = (kind) => {
+    makeFolders(module.FS, `/${kind}`); // the writers make the folder, not its parent
+    return `/${kind}/${++made}`;
+  };
   let free = false;
   const steering = makeSteering(module, () => free);
+  // The scene shown: its folder, the name its download gets, and what makes
+  // it again from a link (the seed, null for the bundled scene; the flight
+  // over it, null for the scene's own; shareable false for dropped scenes).
+  let shown = null;
+  // The last free flight over the scene shown, written as a scene folder:
+  // {folder, spacing, keys}.
+  let recorded = null;
+  const landscapes = new Map(); // seed -> its folder, made once
 
   function showFree(on) {
     free = on;
@@ -319,18 +414,35 @@ function startPage(module) {
     }
   }
 
+  // The free flight just left, kept as a scene folder of its own; the words
+  // to say about it, or "" when it was too short to record.
+  function keepRecording() {
+    const folder = newFolder("recorded");
+    if (recordWrite(folder) !== 1) {
+      return "";
+    }
+    const count = module._korvent_recorded_keys(0, 0);
+    const out = module._malloc(count * 5 * 4);
+    module._korvent_recorded_keys(out, count);
+    const keys = module.HEAPF32.slice(out >> 2, (out >> 2) + count * 5);
+    module._free(out);
+    recorded = { folder, spacing: module._korvent_recorded_spacing(), keys };
+    replayButton.hidden = false;
+    return ` ${message()}: Replay, Download or Copy link under Scenes.`;
+  }
+
   function leaveFree(why) {
     if (free) {
       module._korvent_free_end();
       showFree(false);
-      say(why);
+      say(why + keepRecording());
     }
   }
 
   module.onFlightEnded = () => say("The flight has ended: a key was pressed.");
   module.onFreeFlightEnded = () => {
     showFree(false);
-    say("Back to the flight: Escape was pressed.");
+    say("Back to the flight: Escape was pressed." + keepRecording());
   };
 
   freeButton.addEventListener("click", () => {
@@ -348,15 +460,227 @@ function startPage(module) {
   };
   requestAnimationFrame(pollEveryFrame);
 
-  function flyScene(folder, label) {
+  // The list shows the scene flown: the bundled one, a listed landscape, or
+  // one more entry for any other.
+  function showInList(seed, label) {
+    let value = seed === null ? "default" : seed;
+    if (![...scenesList.options].some((option) => option.value === value)) {
+      value = seed === null ? "other" : seed;
+      let option = [...scenesList.options].find((o) => o.value === value);
+      if (seed === null || !option) {
+        option = option || document.createElement("option");
+        option.value = value;
+        option.textContent = seed === null ? label : `Landscape ${seed}`;
+        scenesList.append(option);
+      }
+    }
+    scenesList.value = value;
+  }
+
+  // Flies the scene in folder; about: {name, seed, shareable, flight}.
+  function flyScene(folder, label, about, words = null) {
     if (loadScene(folder, label) !== 1) {
       say(message(), true);
       return false;
     }
     showFree(false); // a new scene starts on its own path
-    say(label === "" ? "Flying the dropped scene." : `Flying "${label}".`);
+    shown = { folder, ...about };
+    recorded = null;
+    replayButton.hidden = true;
+    showInList(about.seed, about.shareable ? label : "A dropped scene");
+    say(words !== null ? words : label === "" ? "Flying the dropped scene." : `Flying "${label}".`);
     fly(heldMs === null ? -1 : heldMs);
     return true;
+  }
+
+  const bundled = { name: "korvent-default", seed: null, shareable: true, flight: null };
+  function flyBundled() {
+    return flyScene("/scenes/default", "scenes/default", bundled);
+  }
+
+  // The landscape of a seed, made once; null (and the refusal said) when
+  // the seed is no seed.
+  function landscapeFolder(seed) {
+    if (!landscapes.has(seed)) {
+      const folder = newFolder("landscapes");
+      if (gen(seed, folder) !== 1) {
+        say(madeText(), true);
+        return null;
+      }
+      landscapes.set(seed, folder);
+    }
+    return landscapes.get(seed);
+  }
+
+  function landscapeAbout(seed) {
+    const plain = BigInt(seed).toString(); // 007 is seed 7
+    return { name: `korvent-seed-${plain}`, seed: plain, shareable: true, flight: null };
+  }
+
+  function flyLandscape(seed) {
+    const folder = landscapeFolder(seed);
+    if (folder === null) {
+      return false;
+    }
+    const about = landscapeAbout(seed);
+    return flyScene(folder, `landscape ${about.seed}`, about, `Flying landscape ${about.seed}.`);
+  }
+
+  // A flight ({spacing, keys}) over the scene in base (about its about), as
+  // a shared link gives it; the refusal said when it does not fly.
+  function flyFlight(base, about, flight) {
+    const folder = newFolder("flights");
+    const values = module._malloc(Math.max(1, flight.keys.length) * 4);
+    module.HEAPF32.set(flight.keys, values >> 2);
+    const written = flightScene(base, values, flight.keys.length / 5, flight.spacing, folder);
+    module._free(values);
+    if (written !== 1) {
+      say(madeText(), true);
+      return false;
+    }
+    const name = about.name.endsWith("-flight") ? about.name : `${about.name}-flight`;
+    return flyScene(folder, "the shared flight", { ...about, name, flight },
+      `Flying the shared flight over ${about.seed === null ? "the bundled scene" : `landscape ${about.seed}`}.`);
+  }
+
+  // Waits a moment for the browser to show what was said, as making a
+  // landscape keeps the page busy for a while.
+  function afterSaying(text, then) {
+    say(text);
+    setTimeout(then, 30);
+  }
+
+  scenesList.addEventListener("change", () => {
+    scenesList.blur(); // keys must go to the flight again
+    const value = scenesList.value;
+    if (value === "default") {
+      flyBundled();
+    } else if (/^[0-9]+$/.test(value)) {
+      afterSaying(`Making landscape ${value}...`, () => flyLandscape(value));
+    }
+  });
+
+  newButton.addEventListener("click", () => {
+    newButton.blur();
+    seedInput.blur();
+    let seed = seedInput.value.trim();
+    if (seed === "") {
+      seed = String(Math.floor(Math.random() * 4294967296));
+      seedInput.value = seed;
+    }
+    afterSaying(`Making landscape ${seed}...`, () => flyLandscape(seed));
+  });
+  seedInput.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") {
+      newButton.click();
+    }
+  });
+  tileBox.addEventListener("change", () => tileBox.blur());
+  moreButton.addEventListener("click", () => {
+    moreButton.blur();
+    sceneBar.hidden = !sceneBar.hidden;
+    moreButton.setAttribute("aria-expanded", String(!sceneBar.hidden));
+  });
+
+  replayButton.addEventListener("click", () => {
+    replayButton.blur();
+    if (recorded !== null) {
+      const flight = { spacing: recorded.spacing, keys: recorded.keys };
+      const name = shown.name.endsWith("-flight") ? shown.name : `${shown.name}-flight`;
+      flyScene(recorded.folder, "your flight", { ...shown, name, flight }, "Replaying your flight.");
+    }
+  });
+
+  // The recorded flight's folder when there is one, else the scene's, as a
+  // zip named after it.
+  downloadButton.addEventListener("click", () => {
+    downloadButton.blur();
+    if (shown === null) {
+      return;
+    }
+    const folder = recorded !== null ? recorded.folder : shown.folder;
+    const name = recorded !== null && !shown.name.endsWith("-flight") ? `${shown.name}-flight`
+      : shown.name;
+    const zip = zipFolder(name, readFolder(module.FS, folder));
+    const url = URL.createObjectURL(new Blob([zip], { type: "application/zip" }));
+    const anchor = document.createElement("a");
+    anchor.href = url;
+    anchor.download = `${name}.zip`;
+    document.body.append(anchor);
+    anchor.click();
+    anchor.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    say(`Downloaded ${name}.zip: unzip it and fly its folder with korvent.`);
+  });
+
+  // A link that flies the scene shown again: its seed, and the recorded
+  // flight (or the shared flight shown) packed in.
+  async function linkToShown() {
+    const flight = recorded !== null ? recorded : shown.flight;
+    const query = new URLSearchParams();
+    if (shown.seed !== null) {
+      query.set("seed", shown.seed);
+    }
+    if (flight !== null) {
+      query.set("flight", await encodeFlight(flight.spacing, flight.keys));
+    }
+    const text = query.toString();
+    return `${location.origin}${location.pathname}${text === "" ? "" : `?${text}`}`;
+  }
+
+  linkButton.addEventListener("click", () => {
+    linkButton.blur();
+    if (shown === null) {
+      return;
+    }
+    if (!shown.shareable) {
+      say("No link for a dropped scene: its pictures do not fit in a link. Download it instead.",
+        true);
+      return;
+    }
+    linkToShown().then((url) => {
+      const show = (words) => {
+        const anchor = document.createElement("a");
+        anchor.href = url;
+        anchor.textContent = "the link";
+        messageLine.replaceChildren(words, anchor);
+        messageLine.classList.remove("refused");
+      };
+      show("Copying ");
+      return navigator.clipboard.writeText(url).then(() => show("Copied "),
+        () => show("Copy this: "));
+    }).catch((error) => say(`No link: ${error.message}`, true));
+  });
+
+  function importDropped(pictures) {
+    if (pictures.refusal) {
+      showNotes([]);
+      say(pictures.refusal, true);
+      return;
+    }
+    // The import runs beside the pictures, so that its notes name them as
+    // korvent-tool import names files given by their names alone.
+    const place = newFolder("pictures");
+    const height = baseName(pictures.height.path);
+    const colour = baseName(pictures.colour.path);
+    writeFiles(module.FS, place, [{ path: height, bytes: pictures.height.bytes },
+      { path: colour, bytes: pictures.colour.bytes }]);
+    const folder = newFolder("imported");
+    const here = module.FS.cwd();
+    module.FS.chdir(place);
+    const seed = seedInput.value.trim() === "" ? "1" : seedInput.value.trim();
+    const madeIt = importPictures(height, colour, seed, tileBox.checked ? 1 : 0, folder) === 1;
+    module.FS.chdir(here);
+    const lines = madeText().split("\n").filter((line) => line !== "");
+    if (!madeIt) {
+      showNotes([]);
+      say(lines.length > 0 ? lines[lines.length - 1] : "Refused the pictures", true);
+      return;
+    }
+    const about = { name: "korvent-imported", seed: null, shareable: false, flight: null };
+    if (flyScene(folder, "", about, `Flying the scene made of ${height} and ${colour}.`)) {
+      showNotes(lines);
+    }
   }
 
   // Anything dropped beside the picture is ignored rather than opened by the
@@ -376,24 +700,64 @@ function startPage(module) {
       .map((item) => item.webkitGetAsEntry()).filter((entry) => entry !== null);
     const plainFiles = Array.from(event.dataTransfer.files || []);
     droppedScene(entries, plainFiles).then((scene) => {
-      drops += 1;
-      const folder = `/drops/${drops}`;
+      const pictures = picturesOf(scene.files);
+      if (pictures !== null) {
+        afterSaying("Making a scene of the pictures...", () => importDropped(pictures));
+        return;
+      }
+      const folder = newFolder("drops");
       writeFiles(module.FS, folder, scene.files);
-      flyScene(folder, scene.label);
+      if (flyScene(folder, scene.label, { name: scene.label === "" ? "korvent-scene" : scene.label,
+        seed: null, shareable: false, flight: null })) {
+        showNotes([]);
+      }
     }).catch((error) => say(`The dropped files cannot be read: ${error.message}`, true));
   });
 
   setInterval(() => updateFps(module), 1000);
+
+  // The scene the address asks for, once the bundled one flies: a seed's
+  // landscape, a shared flight over it or over the bundled scene. What
+  // cannot be had is refused in one line, and the bundled scene stays.
+  async function openAsked() {
+    let base = "/scenes/default";
+    let about = bundled;
+    if (seedOption !== null) {
+      const folder = landscapeFolder(seedOption);
+      if (folder === null) {
+        return false;
+      }
+      base = folder;
+      about = landscapeAbout(seedOption);
+      if (flightOption === null) {
+        return flyScene(folder, `landscape ${about.seed}`, about, `Flying landscape ${about.seed}.`);
+      }
+    }
+    if (flightOption !== null) {
+      let flight;
+      try {
+        flight = await decodeFlight(flightOption);
+      } catch (error) {
+        say(`Refused the link: its flight ${error.message}`, true);
+        return false;
+      }
+      return flyFlight(base, about, flight);
+    }
+    return true;
+  }
 
   Promise.all(defaultSceneFiles.map((name) => fetch(`scenes/default/${name}`).then((response) => {
     if (!response.ok) {
       throw new Error(`scenes/default/${name}: ${response.status} ${response.statusText}`);
     }
     return response.arrayBuffer();
-  }).then((buffer) => ({ path: name, bytes: new Uint8Array(buffer) })))).then((files) => {
+  }).then((buffer) => ({ path: name, bytes: new Uint8Array(buffer) })))).then(async (files) => {
     writeFiles(module.FS, "/scenes/default", files);
-    if (flyScene("/scenes/default", "scenes/default") && freeFromStart) {
-      flyFree();
+    if (flyBundled()) {
+      await openAsked();
+      if (freeFromStart) {
+        flyFree();
+      }
     }
   }).catch((error) => say(`The default scene cannot be fetched: ${error.message}`, true));
 }

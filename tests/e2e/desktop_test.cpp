@@ -4,8 +4,8 @@
 // switches to full screen and back without ending the flight; --vsync keeps
 // the program well under half a core; --show-fps puts the frame rate in the
 // title; the failures end with their codes and one line.
-#include "tests/e2e/processes.h"
-#include "tests/e2e/xsession.h"
+#include "tests/support/processes.h"
+#include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -3,8 +3,8 @@
 // a key press or a close request ends it with code 0, Alt keys and F10 do
 // not; without its scene or without a display it ends with code 1 and no
 // window.
-#include "tests/e2e/processes.h"
-#include "tests/e2e/xsession.h"
+#include "tests/support/processes.h"
+#include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

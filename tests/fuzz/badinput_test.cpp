@@ -81,6 +81,9 @@ struct Scene {
         write_bytes("keys2.txt", {text.begin(), text.end()});
     }
     void remove(const std::string& name) const { fs::remove(dir / name); }
+    void rename(const std::string& from, const std::string& to) const {
+        fs::rename(dir / from, dir / to);
+    }
     // A directory in the file's place: it opens, but cannot be read.
     void make_directory(const std::string& name) const {
         remove(name);
@@ -141,14 +144,19 @@ const BadScene bad_scenes[] = {
     // Missing or unreadable files.
     {"SceneFileMissing", [](const Scene& s) { s.remove("keys2.txt"); },
      "the scene file \"keys2.txt\" is missing or cannot be opened"},
+    {"SceneFileNamedInAnotherCase", [](const Scene& s) { s.rename("keys2.txt", "Keys2.txt"); },
+     "the scene file \"keys2.txt\" is missing; the folder holds \"Keys2.txt\", which differs "
+     "only in case: rename it \"keys2.txt\""},
     {"SceneFileIsADirectory", [](const Scene& s) { s.make_directory("keys2.txt"); },
      "the scene file cannot be read"},
     {"ColourMapMissing", [](const Scene& s) { s.remove("c.bmp"); },
-     "the colour map \"c.bmp\" is missing or cannot be opened"},
+     "the colour map \"c.bmp\" is missing"},
     {"HeightMapIsADirectory", [](const Scene& s) { s.make_directory("h.bmp"); },
-     "the height map \"h.bmp\" is not a BMP picture that can be loaded"},
-    {"SkyMissing", [](const Scene& s) { s.remove("sky.BMP"); },
-     "the sky \"sky.BMP\" is missing or cannot be opened"},
+     "the height map \"h.bmp\" is a folder, not a BMP picture"},
+    {"SkyMissing", [](const Scene& s) { s.remove("sky.BMP"); }, "the sky \"sky.BMP\" is missing"},
+    {"SkyNamedInAnotherCase", [](const Scene& s) { s.rename("sky.BMP", "sky.bmp"); },
+     "the sky \"sky.BMP\" is missing; the folder holds \"sky.bmp\", which differs only in "
+     "case: rename it \"sky.BMP\""},
     // Truncated and malformed pictures.
     {"ColourMapEndsInHeader", [](const Scene& s) { s.write_bytes("c.bmp", cut(good_map(), 30)); },
      "ends inside the info header"},

@@ -3,6 +3,7 @@
 // behind; an accepted one is what the renderer can draw, and is drawn at the
 // input's frame times before scene_unload gives everything back.
 #include "demosys/demosys.h"
+#include "scene/scene_lint.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "voxel/voxel.h"
 
@@ -82,6 +83,19 @@ static void check_path_agrees(const SceneError& error) {
     }
 }
 
+// check's second pass over the same text: any text gives findings of one
+// line each, in the order of the file, each beginning with its line.
+static void check_lint(const std::vector<std::string_view>& parts) {
+    const std::string text = parts.empty() ? std::string() : scene_part_file(parts[0]);
+    int previous = 0;
+    for (const SceneLint& lint : scene_file_lint(text)) {
+        FUZZ_CHECK(lint.line >= 1 && lint.line >= previous);
+        FUZZ_CHECK(lint.text.rfind("line " + std::to_string(lint.line), 0) == 0);
+        FUZZ_CHECK(lint.text.find('\n') == std::string::npos);
+        previous = lint.line;
+    }
+}
+
 // The directory the fuzzer was started in: inputs are loaded in the scratch
 // directory, as the demo loads its scene from its working directory, and the
 // fuzzer's own relative paths (corpus, artifacts) are taken from here.
@@ -119,6 +133,7 @@ static void load_and_draw(const std::vector<std::string_view>& parts) {
         FUZZ_CHECK(nothing_loaded());
     }
     check_path_agrees(error);
+    check_lint(parts);
     scene_unload();
     FUZZ_CHECK(nothing_loaded());
 }

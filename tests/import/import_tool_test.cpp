@@ -4,8 +4,8 @@
 // of the ground; broken input and an existing folder are refused with
 // nothing left behind.
 #include "landscapes.h"
-#include "png_writer.h"
-#include "tool_run.h"
+#include "tests/support/import_tool_run.h"
+#include "tests/support/png_writer.h"
 
 #include "bmpload/bmpload.h"
 #include "gen/random.h"
@@ -108,8 +108,8 @@ TEST(ImportTool, PngsFromOtherToolsBecomeASceneTheDemoLoadsAndFlies) {
     ASSERT_TRUE(write_png(dir.file("texture.png"), 768, 512, PNG_COLOR_TYPE_RGB, 8, texture));
     ASSERT_TRUE(write_png(dir.file("sky.png"), 1024, 300, PNG_COLOR_TYPE_RGB, 8, sky_sample));
     const importtest::ToolRun run =
-        run_tool({"import", "--height", "heights.png", "--colour", "texture.png", "--sky",
-                  "sky.png", "--duration", "45", "--seed", "3", "--tile", "--out", "scene"},
+        run_tool({"import", "--height", "heights.png", "--color", "texture.png", "--sky", "sky.png",
+                  "--duration", "45", "--seed", "3", "--tile", "--out", "scene"},
                  dir.path);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -197,24 +197,34 @@ TEST(ImportTool, BrokenInputIsRefusedInOneLineAndLeavesNothing) {
     ASSERT_TRUE(importtest::write_bytes(dir.file("notes.png"), {'h', 'i', '\n'}));
     ASSERT_TRUE(write_png(dir.file("tiny.png"), 8, 8, PNG_COLOR_TYPE_GRAY, 8,
                           [](int, int, int) { return 0; }));
+    std::filesystem::create_directory(dir.file("heights"));
     const std::vector<std::string> before = folder_names(dir.path);
     const struct {
         const char* height;
         const char* colour;
-        const char* says;
+        const char* says; // the whole of stderr
     } cases[] = {
-        {"cut.png", "texture.png", "korvent-tool import: cut.png: truncated"},
-        {"texture.png", "notes.png", "korvent-tool import: notes.png: not a PNG or BMP"},
-        {"tiny.png", "texture.png", "korvent-tool import: tiny.png: too small: 8 x 8"},
-        {"missing.png", "texture.png", "korvent-tool import: missing.png: unreadable"},
+        {"cut.png", "texture.png",
+         "korvent-tool import: cut.png: truncated (the file ends before the picture is "
+         "complete)\n"},
+        {"texture.png", "notes.png", "korvent-tool import: notes.png: not a PNG or BMP\n"},
+        {"tiny.png", "texture.png",
+         "korvent-tool import: tiny.png: too small: 8 x 8, needs at least 16 x 16\n"},
+        {"missing.png", "texture.png", "korvent-tool import: missing.png: no such file\n"},
+        {"heights", "texture.png", "korvent-tool import: heights: is a folder\n"},
+        {"cut.png", "Texture.png",
+         "korvent-tool import: cut.png: truncated (the file ends before the picture is "
+         "complete)\n"},
+        {"texture.png", "Texture.png",
+         "korvent-tool import: Texture.png: no such file (\"texture.png\" is there, which "
+         "differs only in case)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
         const importtest::ToolRun run = run_tool(
             {"import", "--height", c.height, "--colour", c.colour, "--out", "scene"}, dir.path);
         EXPECT_EQ(run.code, 1);
-        EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err, c.says);
         EXPECT_EQ(folder_names(dir.path), before);
     }
 }
@@ -229,10 +239,21 @@ TEST(ImportTool, AnExistingFolderIsRefusedUnlessForcedAndSeamsAreWarnedAbout) {
                                            "texture.png", "--out",    "scene"};
     importtest::ToolRun run = run_tool(args, dir.path);
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "warning: the height map's left and right edges do not meet"))
-        << run.out;
-    EXPECT_TRUE(contains(run.out, "warning: the height map's top and bottom edges do not meet"));
-    EXPECT_TRUE(contains(run.out, "give --tile to blend the edges"));
+    // The warnings on stderr, one line each naming the file; stdout keeps
+    // what was made.
+    EXPECT_FALSE(contains(run.out, "warning")) << run.out;
+    const std::string warning = "korvent-tool: warning: the height map \"slope.png\": its ";
+    const std::string tail = "; the demo repeats the map, so the seam shows: give --tile to "
+                             "blend the edges";
+    std::istringstream lines(run.err);
+    std::vector<std::string> edges;
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_EQ(line.rfind(warning, 0), 0u) << line;
+        ASSERT_GE(line.size(), tail.size());
+        EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+        edges.push_back(line.substr(warning.size(), line.find(" edges") - warning.size()));
+    }
+    EXPECT_EQ(edges, (std::vector<std::string>{"left and right", "top and bottom"})) << run.err;
     ASSERT_TRUE(importtest::write_bytes(dir.file("scene/notes.txt"), {'k', 'e', 'e', 'p'}));
     std::ifstream old_keys(dir.file("scene/keys2.txt"));
     const std::string keys((std::istreambuf_iterator<char>(old_keys)),
@@ -257,10 +278,28 @@ TEST(ImportTool, AnExistingFolderIsRefusedUnlessForcedAndSeamsAreWarnedAbout) {
     EXPECT_EQ(run.err, "korvent-tool import: the folder \"scene\" exists; --force replaces it\n");
     run = run_tool(forced, dir.path);
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_FALSE(contains(run.out, "warning")) << run.out;
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(folder_names(dir.file("scene")),
               (std::vector<std::string>{"colormap.bmp", "heightmap.bmp", "keys2.txt", "sky.BMP"}));
     EXPECT_NE(read_text(dir.file("scene/keys2.txt")), keys);
+}
+
+TEST(ImportTool, WhatThePicturesHoldThatIsNotUsedIsWarnedAbout) {
+    TempDir dir;
+    ASSERT_TRUE(write_png(dir.file("heights.png"), 256, 256, PNG_COLOR_TYPE_GRAY_ALPHA, 8,
+                          [](int x, int y, int c) { return c == 1 ? x : (x * 3 + y) & 255; }));
+    ASSERT_TRUE(write_png(dir.file("texture.png"), 256, 256, PNG_COLOR_TYPE_RGB_ALPHA, 8,
+                          [](int x, int y, int c) { return c == 3 ? y : texture(x, y, c); }));
+    const importtest::ToolRun run = run_tool({"import", "--height", "heights.png", "--colour",
+                                              "texture.png", "--tile", "--out", "scene"},
+                                             dir.path);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "korvent-tool: warning: the height map \"heights.png\": its alpha channel "
+                       "is not used; its pixels are taken as stored, every one opaque\n"
+                       "korvent-tool: warning: the colour map \"texture.png\": its alpha channel "
+                       "is not used; its pixels are taken as stored, every one opaque\n");
+    const importtest::ToolRun help = run_tool({"import", "--help"}, dir.path);
+    EXPECT_TRUE(contains(help.out, "alpha, transparency and gamma")) << help.out;
 }
 
 TEST(ImportTool, CommandLineMistakesAreUsageErrors) {
@@ -268,8 +307,8 @@ TEST(ImportTool, CommandLineMistakesAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"import", "--height", "h.png", "--colour", "c.png"},
         {"import", "--colour", "c.png", "--out", "o"},
-        {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--duration", "29"},
-        {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--duration", "301"},
+        {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--duration", "9"},
+        {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--duration", "601"},
         {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--seed", "-1"},
         {"import", "--height", "h.png", "--colour", "c.png", "--out", "o", "--tile=yes"},
     };

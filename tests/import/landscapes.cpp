@@ -2,7 +2,7 @@
 
 #include "gen/detmath.h"
 #include "gen/random.h"
-#include "png_writer.h"
+#include "tests/support/png_writer.h"
 
 #include <cmath>
 #include <png.h>

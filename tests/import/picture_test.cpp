@@ -3,14 +3,17 @@
 // write), with the heights and colours that must come out at 256 x 256,
 // and a table of broken files with the reason each is refused for.
 #include "import/import.h"
-#include "png_writer.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/png_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -339,6 +342,50 @@ std::vector<std::uint8_t> cut(std::vector<std::uint8_t> bytes, std::size_t keep)
     return bytes;
 }
 
+std::vector<std::uint8_t> with_byte(std::vector<std::uint8_t> bytes, std::size_t at,
+                                    std::uint8_t value) {
+    bytes[at] = value;
+    return bytes;
+}
+
+// A chunk's checksum: over its type and data.
+void put_crc(std::vector<std::uint8_t>& bytes, std::size_t chunk, std::size_t length) {
+    const uLong crc = crc32(0L, bytes.data() + chunk + 4, static_cast<uInt>(4 + length));
+    for (int i = 0; i < 4; ++i) {
+        bytes[chunk + 8 + length + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    }
+}
+
+// One byte of the header (at its file offset) changed, its checksum mended,
+// so that only the value is wrong.
+std::vector<std::uint8_t> with_ihdr_byte(std::vector<std::uint8_t> bytes, std::size_t at,
+                                         std::uint8_t value) {
+    bytes[at] = value;
+    put_crc(bytes, 8, 13);
+    return bytes;
+}
+
+// A chunk with a right checksum inserted right after the header.
+std::vector<std::uint8_t> with_chunk(std::vector<std::uint8_t> bytes, const char* type,
+                                     const std::uint8_t* data, std::size_t length) {
+    std::vector<std::uint8_t> chunk = {0, 0, 0, static_cast<std::uint8_t>(length)};
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data, data + length);
+    chunk.resize(chunk.size() + 4);
+    put_crc(chunk, 0, length);
+    bytes.insert(bytes.begin() + 33, chunk.begin(), chunk.end());
+    return bytes;
+}
+
+// The end chunk (the file's last 12 bytes) moved to right after the header.
+std::vector<std::uint8_t> end_chunk_first(std::vector<std::uint8_t> bytes) {
+    const std::vector<std::uint8_t> end(bytes.end() - 12, bytes.end());
+    bytes.resize(bytes.size() - 12);
+    bytes.insert(bytes.begin() + 33, end.begin(), end.end());
+    return bytes;
+}
+
 // The bytes with one byte of the first IDAT chunk's data changed, so its
 // checksum no longer matches.
 std::vector<std::uint8_t> damaged_idat(std::vector<std::uint8_t> bytes) {
@@ -360,35 +407,63 @@ TEST(ImportPicture, BrokenFilesAreRefusedWithTheReason) {
         32, 32, [](std::int32_t, std::int32_t) { return std::uint8_t{0}; },
         testsupport::grey_palette());
     four.header.biBitCount = 4;
+    testsupport::BmpFile rle = testsupport::picture_8bit(
+        32, 32, [](std::int32_t, std::int32_t) { return std::uint8_t{0}; },
+        testsupport::grey_palette());
+    rle.header.biCompression = 1;
+    const char* const damaged_signature =
+        "damaged PNG signature (the first 8 bytes are not 89 50 4E 47 0D 0A 1A 0A)";
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
-        const char* reason;
+        std::string reason; // whole
     } cases[] = {
-        {"cut in the picture data", cut(good, good.size() / 2), "truncated"},
-        {"cut before its end chunk", cut(good, good.size() - 6), "truncated"},
-        {"cut inside the header", cut(good, 20), "truncated"},
-        {"shorter than the signature", cut(good, 5), "truncated"},
-        {"picture data damaged", damaged_idat(good), "unreadable PNG (libpng: "},
+        {"cut in the picture data", cut(good, good.size() / 2),
+         "truncated (the file ends before the picture is complete)"},
+        {"cut before its end chunk", cut(good, good.size() - 6),
+         "truncated (the file ends before the picture is complete)"},
+        {"cut inside the header", cut(good, 20),
+         "truncated (the file ends before the picture is complete)"},
+        {"shorter than the signature", cut(good, 5),
+         "truncated (the file ends inside its PNG signature)"},
+        {"a damaged checksum", with_byte(good, 29, static_cast<std::uint8_t>(good[29] ^ 0xFF)),
+         "damaged PNG: a chunk's checksum does not match its contents (libpng: IHDR: CRC error)"},
+        {"picture data damaged", damaged_idat(good),
+         "damaged PNG: its compressed pixels do not decode (libpng: IDAT: invalid stored block "
+         "lengths)"},
+        {"the end chunk before the pixels", end_chunk_first(good),
+         "damaged PNG: its chunks are missing or out of order (libpng: IEND: out of place)"},
+        {"an impossible bit depth", with_ihdr_byte(good, 24, 3),
+         "damaged PNG: its header (IHDR) gives an impossible size, depth or colour type (libpng: "
+         "Invalid IHDR data)"},
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a PNG or BMP"},
-        {"damaged signature",
+        {"damaged signature", with_byte(good, 1, 'Q'), damaged_signature},
+        {"damaged first byte", with_byte(good, 0, 0x20), damaged_signature},
+        {"line ends rewritten",
          [&] {
              std::vector<std::uint8_t> b = good;
-             b[1] = 'Q';
+             b.erase(b.begin() + 4); // "\r\n" became "\n"
              return b;
          }(),
-         "not a PNG"},
+         std::string(damaged_signature, std::strlen(damaged_signature) - 1) +
+             "; a copy in text mode changed its line ends)"},
         {"empty", {}, "empty file"},
         {"too small", noise_png(8, 8), "too small: 8 x 8, needs at least 16 x 16"},
-        {"too small on one side", noise_png(300, 10), "too small: 300 x 10"},
+        {"too small on one side", noise_png(300, 10),
+         "too small: 300 x 10, needs at least 16 x 16"},
         {"too large", noise_png(20000, 16), "too large: 20000 x 16, at most 16384 a side"},
+        {"too large and too small: the first limit", noise_png(20000, 10),
+         "too large: 20000 x 10, at most 16384 a side"},
         {"BMP cut in its rows",
          cut(testsupport::bmp_bytes(testsupport::picture_8bit(
                  64, 64, [](std::int32_t, std::int32_t) { return std::uint8_t{9}; },
                  testsupport::grey_palette())),
              2000),
-         "not a BMP the loader accepts"},
-        {"4-bit BMP", testsupport::bmp_bytes(four), "4-bit BMP, not supported"},
+         "not a BMP the loader accepts (ends inside the pixel rows)"},
+        {"4-bit BMP", testsupport::bmp_bytes(four),
+         "4-bit BMP, not supported (8, 16, 24 or 32 bits)"},
+        {"compressed BMP", testsupport::bmp_bytes(rle),
+         "compressed BMP (compression 1), not supported: save it uncompressed (BI_RGB)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,12 +472,65 @@ TEST(ImportPicture, BrokenFilesAreRefusedWithTheReason) {
         SourcePicture picture;
         std::string reason;
         EXPECT_FALSE(read_picture(path, picture, reason));
-        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        EXPECT_EQ(reason, c.reason);
     }
-    SourcePicture picture;
-    std::string reason;
-    EXPECT_FALSE(read_picture(dir.file("missing.png"), picture, reason));
-    EXPECT_EQ(reason, "unreadable (cannot open it)");
+    // Files that are not there or not files: the system's reason.
+    ASSERT_TRUE(importtest::write_bytes(dir.file("sky.bmp"), good));
+    std::filesystem::create_directory(dir.file("folder.png"));
+    const struct {
+        const char* name;
+        std::string reason;
+    } absent[] = {
+        {"missing.png", "no such file"},
+        {"folder.png", "is a folder"},
+        {"sky.BMP", "no such file (\"sky.bmp\" is there, which differs only in case)"},
+    };
+    for (const auto& c : absent) {
+        SCOPED_TRACE(c.name);
+        SourcePicture picture;
+        std::string reason;
+        EXPECT_FALSE(read_picture(dir.file(c.name), picture, reason));
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+// What a PNG holds that the demo's pictures cannot is told, and only that.
+TEST(ImportPicture, AlphaTransparencyAndGammaAreNamedAsUnused) {
+    TempDir dir;
+    const std::vector<std::uint8_t> rgb = noise_png(32, 32);
+    const std::uint8_t trns[6] = {0, 1, 0, 2, 0, 3};
+    const std::uint8_t linear[4] = {0, 1, 0x86, 0xA0}; // 100000: gamma 1.0
+    const std::uint8_t usual[4] = {0, 0, 0xB1, 0x8F};  // 45455: 1/2.2
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::string> unused;
+    } cases[] = {
+        {"plain RGB", rgb, {}},
+        {"RGBA",
+         png_bytes(png_layout(
+             PNG_COLOR_TYPE_RGB_ALPHA, 8, [](int x, int y, int c) { return noise(x, y, c); }, 32,
+             32)),
+         {"alpha channel"}},
+        {"grey + alpha",
+         png_bytes(png_layout(
+             PNG_COLOR_TYPE_GRAY_ALPHA, 8, [](int x, int y, int c) { return noise(x, y, c); }, 32,
+             32)),
+         {"alpha channel"}},
+        {"a transparent colour and gamma 1.0",
+         with_chunk(with_chunk(rgb, "gAMA", linear, 4), "tRNS", trns, 6),
+         {"transparent colour (tRNS)", "gamma of 1/1.00 (gAMA)"}},
+        {"the usual gamma", with_chunk(rgb, "gAMA", usual, 4), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("in.png");
+        ASSERT_TRUE(importtest::write_bytes(path, c.bytes));
+        SourcePicture picture;
+        std::string reason;
+        ASSERT_TRUE(read_picture(path, picture, reason)) << reason;
+        EXPECT_EQ(picture.unused, c.unused);
+    }
 }
 
 namespace {

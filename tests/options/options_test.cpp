@@ -12,7 +12,7 @@
 namespace {
 
 const OptionSpec try_options[] = {
-    {"scene", "DIR", "the scene"},
+    {"scene", "DIR", "the scene", false, "place"},
     {"fast", nullptr, "go fast"},
     {"scale", "N", "the scale,\nin whole steps"},
 };
@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"EmptyValueAfterEquals", {"--scene=", "1"}, "", false, "-", {"1"}},
         GoodLine{"ValueHoldingEquals", {"--scene=a=b", "1"}, "a=b", false, "-", {"1"}},
         GoodLine{"Flag", {"1", "--fast"}, nullptr, true, "-", {"1"}},
+        GoodLine{"AliasGivesTheOptionsValue", {"--place", "d", "1"}, "d", false, "-", {"1"}},
+        GoodLine{"AliasAfterEquals", {"--place=d", "1"}, "d", false, "-", {"1"}},
         GoodLine{"OptionsBetweenOperands",
                  {"1", "--scale", "3", "2", "--scene=x", "3"},
                  "x",
@@ -165,6 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "",
                  "try run: the option --scale is given twice" USAGE},
+        StopLine{"GivenTwiceUnderBothNames",
+                 {"--scene", "a", "--place=b", "1"},
+                 2,
+                 "",
+                 "try run: the option --place is given twice (--scene and --place are one "
+                 "option)" USAGE},
+        StopLine{"AliasIsNoPrefix",
+                 {"--plac", "a", "1"},
+                 2,
+                 "",
+                 "try run: unknown option \"--plac\"" USAGE},
         StopLine{"TooFewOperands", {"--fast"}, 2, "", "try run: missing TIME" USAGE},
         StopLine{"TooManyOperands",
                  {"1", "2", "3", "4"},
@@ -192,6 +205,7 @@ TEST(OptionsHelp, ListsEveryOptionWithItsHelpAndTheBuiltIns) {
                     "\n"
                     "options:\n"
                     "  --scene DIR           the scene\n"
+                    "  --place DIR           the same as --scene\n"
                     "  --fast                go fast\n"
                     "  --scale N             the scale,\n"
                     "                        in whole steps\n"

@@ -1,8 +1,8 @@
 // korvent-tool end to end on small scenes built here: its frames and camera
 // lines against the same code run in this process, check's words, and the
 // refusal of bad arguments.
+#include "tests/support/scene_writer.h"
 #include "tests/support/tool_run.h"
-#include "tests/voxel/scene_writer.h"
 
 #include "spline/conversions.h"
 #include "voxel/voxel.h"

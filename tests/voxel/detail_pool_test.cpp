@@ -3,7 +3,7 @@
 // (so the last band is short and band edges fall everywhere), and a frame
 // that allocates nothing once the pool runs. This binary replaces the
 // global allocation functions to count what is taken.
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 #include "voxel/detail_pool.h"
 #include "voxel/voxel.h"
 

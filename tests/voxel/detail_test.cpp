@@ -5,7 +5,7 @@
 // Smooth, a larger frame shrunk to 320 x 240 stays close to the exact one;
 // and a frame drawn in bands is the frame drawn whole.
 #include "demosys/demosys.h"
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 #include "voxel/detail.h"
 #include "voxel/voxel.h"
 

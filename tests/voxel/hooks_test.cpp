@@ -1,7 +1,7 @@
 // The demo hooks: demoinit and loadmaps on good and bad scenes (the bad ones
 // end the process, so they run as subprocesses), the frame loop against the
 // run flag and the clock, and demoquit acting once.
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 
 #include "demosys/demosys.h"
 #include "platform/headless/headless.h"

@@ -1,6 +1,6 @@
 // Scene loading from files: the scene file's layout rules, the refusals with
 // their reasons, the order of the checks, and loadmaps ending the process.
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 
 #include "demosys/demosys.h"
 #include "voxel/voxel.h"

@@ -2,7 +2,8 @@
 // for bit, for the same sequence of times drawn into one frame buffer; the
 // same camera values from scene files whose numbers only a correctly
 // rounding scanner reads right; the same refusals of bad scenes, with the
-// scene shown before kept exactly.
+// scene shown before kept exactly; the landscapes it makes, gen's files
+// byte for byte; the page's zips and links.
 //
 //   node module_test.js   with KORVENT_SITE (build/web), KORVENT_TOOL
 //                         (korvent-tool) and KORVENT_SCRATCH (a folder to write in)
@@ -137,6 +138,72 @@ test("bad scenes are refused for the native reason, naming the file, and the sho
   // Dropped as loose files, the scene has no folder name.
   assert.equal(loadInto(module, bad[3].dir), 0);
   assert.match(module.ccall("korvent_message", "string", [], []), /^Refused "colormap\.bmp": /);
+});
+
+// ---- Scenes the page makes ------------------------------------------------------------
+
+function folderOfModule(module, folder) {
+  const files = {};
+  for (const name of module.FS.readdir(folder).filter((n) => n !== "." && n !== "..")) {
+    files[name] = Buffer.from(module.FS.readFile(`${folder}/${name}`));
+  }
+  return files;
+}
+
+test("the module's landscapes are gen --seed N's files, byte for byte, from the first seed to the last", async () => {
+  const module = await support.loadModule(site);
+  const gen = module.cwrap("korvent_gen", "number", ["string", "string"]);
+  for (const [i, seed] of ["0", "1", "99", "0123456789", "18446744073709551615"].entries()) {
+    const native = path.join(scratch, `gen-${i}`);
+    support.tool(toolPath, ["gen", "--seed", seed, "--out", native]);
+    assert.equal(gen(seed, `/gen-${i}`), 1, module.ccall("korvent_made_text", "string", [], []));
+    const made = folderOfModule(module, `/gen-${i}`);
+    assert.deepEqual(Object.keys(made).sort(), fs.readdirSync(native).sort());
+    for (const name of fs.readdirSync(native)) {
+      assert.ok(made[name].equals(fs.readFileSync(path.join(native, name))), `seed ${seed}: ${name}`);
+    }
+  }
+  for (const seed of ["", "-1", "1.5", " 7", "18446744073709551616", "0x10"]) {
+    assert.equal(gen(seed, "/gen-bad"), 0, `seed "${seed}"`);
+    assert.equal(module.ccall("korvent_made_text", "string", [], []), `Refused the seed "${seed}": ` +
+      "a seed is a whole number from 0 to 18446744073709551615");
+    assert.equal(module.FS.analyzePath("/gen-bad").exists, false, "nothing is written");
+  }
+});
+
+test("the page's zip holds the folder's files as they are, with their CRC-32s", () => {
+  assert.equal(support.share.crc32(Buffer.from("123456789")), 0xcbf43926); // the check value
+  assert.equal(support.share.crc32(Buffer.alloc(0)), 0);
+  const files = [{ name: "keys2.txt", bytes: Buffer.from("colormap.bmp\n") },
+    { name: "empty", bytes: new Uint8Array(0) },
+    { name: "sky.BMP", bytes: Buffer.from(Array.from({ length: 70000 }, (_, i) => (i * 31) & 255)) },
+    { name: "höhe.bmp", bytes: Buffer.from([0, 255, 1]) }];
+  const zipPath = path.join(scratch, "scene.zip");
+  const zip = support.share.zipFolder("a-scene", files);
+  fs.writeFileSync(zipPath, zip);
+  assert.ok(Buffer.from(support.share.zipFolder("a-scene", files)).equals(Buffer.from(zip)),
+    "the same files make the same zip");
+  const out = path.join(scratch, "unzipped-scene");
+  assert.deepEqual(support.extractZip(zipPath, out),
+    ["a-scene/", ...files.map((file) => `a-scene/${file.name}`)]);
+  for (const file of files) {
+    assert.ok(fs.readFileSync(path.join(out, "a-scene", file.name)).equals(Buffer.from(file.bytes)),
+      file.name);
+  }
+});
+
+test("a flight packed into a link comes back bit for bit", async () => {
+  const bits = new Uint32Array([0x00000000, 0x80000000, 0x00000001, 0x007fffff, 0x7f7fffff,
+    0xff7fffff, 0x4b800001, 0x4e800000, 0xceffffff, 0x3f800000, 0x3eaaaaab, 0x42c80000,
+    0x4a742400, 0xc1200000, 0x00800000]);
+  const keys = new Float32Array(bits.buffer);
+  for (const spacing of [1, 500, 60000]) {
+    const text = await support.share.encodeFlight(spacing, keys);
+    assert.match(text, /^[A-Za-z0-9_-]+$/, "the text needs no escaping in a URL");
+    const back = await support.share.decodeFlight(text);
+    assert.equal(back.spacing, spacing);
+    assert.deepEqual([...new Uint32Array(back.keys.buffer)], [...bits]);
+  }
 });
 
 test.after(() => fs.rmSync(scratch, { recursive: true, force: true }));

@@ -5,7 +5,9 @@
 // and on screen, and flies dropped scenes (real files, trusted drops through
 // the DevTools protocol) or refuses them by name, keeping the scene shown.
 // Free flight: steered by keys, a drag, the wheel, fingers and a gamepad as
-// sent, left with Escape; and a phone-sized screen with nothing cut off.
+// sent, left with Escape; and a phone-sized screen with nothing cut off. Landscapes from
+// seeds and scenes from dropped pictures as korvent-tool makes them; recorded
+// flights downloaded as zips and shared as links that fly them again.
 //
 //   node page_test.js   with KORVENT_SITE, KORVENT_TOOL, KORVENT_SCRATCH as for
 //                       module_test.js, KORVENT_CHROMIUM (default /usr/bin/chromium)
@@ -17,6 +19,7 @@ const assert = require("node:assert/strict");
 const childProcess = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
+const zlib = require("node:zlib");
 const { test, before, after } = require("node:test");
 const puppeteer = require("puppeteer-core");
 const support = require("./support.js");
@@ -624,6 +627,14 @@ test("on a phone-sized screen the picture is at the largest whole scale and noth
     await waitForMessage(page, /^Flying yourself/);
     await checkFit(page);
     await checkNothingCutOff(page);
+    if (size.height > size.width) {
+      // Upright, the scene tools open below the picture, which shrinks to fit.
+      await page.tap("#more");
+      await page.waitForFunction(() => !document.getElementById("scenebar").hidden);
+      await waitForFrames(page, 2); // the picture is fitted again once the layout settles
+      await checkFit(page);
+      await checkNothingCutOff(page);
+    }
     assert.deepEqual(problems, []);
     await page.close();
   }
@@ -646,4 +657,309 @@ test("free flight takes over at the camera of the moment shown", async () => {
     assert.deepEqual(problems, []);
     await page.close();
   }
+});
+
+// ---- Scenes made on the page, recorded flights, links ----------------------------------
+
+// Opens the scene tools below the picture, when they are not open.
+async function showScenes(page) {
+  if (await page.$eval("#scenebar", (bar) => bar.hidden)) {
+    await page.click("#more");
+  }
+}
+
+// Picks the download folder, presses Download and waits for the zip there.
+async function download(page, dir) {
+  await showScenes(page);
+  fs.mkdirSync(dir, { recursive: true });
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+  await page.click("#download");
+  for (let i = 0; i < 200; ++i) {
+    const zips = fs.readdirSync(dir).filter((name) => name.endsWith(".zip"));
+    if (zips.length === 1) {
+      await session.detach();
+      return path.join(dir, zips[0]);
+    }
+    await pause(50);
+  }
+  assert.fail("Download gave no zip");
+}
+
+// Downloads the page's scene and unzips it: the folder it holds.
+async function downloadScene(page, name) {
+  const zip = await download(page, path.join(scratch, "downloads", name));
+  const out = path.join(scratch, "unzipped", name);
+  const names = support.extractZip(zip, out);
+  const folder = names[0].replace(/\/$/, "");
+  assert.equal(path.basename(zip), `${folder}.zip`);
+  assert.ok(names.every((entry) => entry.startsWith(`${folder}/`)), names.join(", "));
+  return path.join(out, folder);
+}
+
+const landscapeCases = [
+  // [how the landscape is asked for, its seed, the message]
+  ["?seed=7", "7", /^Flying landscape 7\.$/],
+  ["the list", "23", /^Flying landscape 23\.$/],
+  ["New landscape with a seed", "0042", /^Flying landscape 42\.$/],
+];
+
+test("landscapes by ?seed=N, the list and New landscape fly gen --seed N's frames; their download is gen's folder", async () => {
+  const times = [0, 15000, 44444, 89000];
+  for (const [how, seed, pattern] of landscapeCases) {
+    const native = path.join(scratch, `gen-${seed}`);
+    support.tool(toolPath, ["gen", "--seed", seed, "--out", native]);
+    for (const ms of how === "?seed=7" ? times : [times[2]]) {
+      const { page, problems } = await openPage(how === "?seed=7" ? `?seed=${seed}&t=${ms}` : `?t=${ms}`);
+      await showScenes(page);
+      if (how === "the list") {
+        await page.select("#scenes", seed);
+      } else if (how !== "?seed=7") {
+        await page.type("#seed", seed);
+        await page.click("#new");
+      }
+      assert.match(await waitForMessage(page, /^Flying landscape/), pattern, how);
+      await waitForFrames(page, 2);
+      assertSamePicture(await canvasPixels(page), nativeFrameAt(native, ms), `${how} at ${ms} ms`);
+      if (ms === times[2]) {
+        support.assertSameFolder(await downloadScene(page, `${how}-${seed}`), native,
+          `the download of ${how}`);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    }
+  }
+});
+
+// Pictures as people have them: sizes other than 256, 16-bit heights, a
+// palette texture with transparency, BMPs; each pair imported with the
+// page's seed and tile settings.
+const importCases = [
+  { height: ["heights.png", () => support.pngBytes({ width: 300, height: 200, colourType: 0,
+    bits: 16, samples: (x, y) => [Math.round(65535 * support.hills(x, y))] })],
+  colour: ["colour.png", () => support.pngBytes({ width: 320, height: 240, colourType: 2, bits: 8,
+    samples: (x, y) => [(x * 7) & 255, Math.round(255 * support.hills(y, x)), (x ^ y) & 255] })],
+  seed: "", tile: false },
+  { height: ["height.bmp", () => support.bmpBytes(256, 256, (x, y) => {
+    const v = Math.round(255 * support.hills(x, y));
+    return [v, (v + x) & 255, v];
+  })],
+  colour: ["texture.png", () => support.pngBytes({ width: 200, height: 150, colourType: 3, bits: 8,
+    palette: Array.from({ length: 16 }, (_, i) => [i * 16, 255 - i * 12, (i * 40) & 255]),
+    extra: [["tRNS", Buffer.from([0, 128, 255])]],
+    samples: (x, y) => [((x >> 3) + (y >> 4)) & 15] })],
+  seed: "9", tile: true },
+  { height: ["height-grey.png", () => support.pngBytes({ width: 128, height: 128, colourType: 0,
+    bits: 8, extra: [["tRNS", Buffer.from([0, 0])]],
+    samples: (x, y) => [Math.round(255 * support.hills(2 * x, 2 * y))] })],
+  colour: ["my-colour.bmp", () => support.bmpBytes(257, 255, (x, y) => [x & 255, y & 255, 90])],
+  seed: "3", tile: false },
+];
+
+// korvent-tool import of the pictures in dir by their names: its notes and
+// warnings and the folder written.
+function nativeImport(dir, height, colour, seed, tile) {
+  const out = path.join(dir, "native");
+  const args = ["import", "--height", height, "--colour", colour, "--out", out];
+  if (seed !== "") {
+    args.push("--seed", seed);
+  }
+  if (tile) {
+    args.push("--tile");
+  }
+  const result = childProcess.spawnSync(toolPath, args, { cwd: dir, encoding: "utf8" });
+  assert.equal(result.status, 0, result.stderr);
+  const lines = result.stdout.trim().split("\n");
+  // The notes on stdout, then the warnings, which go to stderr with the
+  // program's name; the page shows both in that order.
+  const warnings = result.stderr.split("\n").filter((line) => line.startsWith("korvent-tool: warning: "))
+    .map((line) => line.slice("korvent-tool: ".length));
+  return { out, notes: lines.slice(0, lines.findIndex((line) => line.startsWith("flight: "))).concat(warnings) };
+}
+
+test("two dropped pictures make korvent-tool import's scene byte for byte, its notes and warnings shown", async () => {
+  let warnings = 0;
+  for (const [i, { height, colour, seed, tile }] of importCases.entries()) {
+    const dir = path.join(scratch, `pictures-${i}`);
+    fs.mkdirSync(dir);
+    fs.writeFileSync(path.join(dir, height[0]), height[1]());
+    fs.writeFileSync(path.join(dir, colour[0]), colour[1]());
+    const native = nativeImport(dir, height[0], colour[0], seed, tile);
+    warnings += native.notes.filter((line) => line.startsWith("warning: ")).length;
+
+    const { page, problems } = await openPage("?t=20000");
+    await showScenes(page);
+    await page.type("#seed", seed);
+    if (tile) {
+      await page.click("#tile");
+    }
+    // The colour picture first: which is which goes by the names.
+    await drop(page, [path.join(dir, colour[0]), path.join(dir, height[0])]);
+    assert.equal(await waitForMessage(page, /^(Flying the scene|Refused)/),
+      `Flying the scene made of ${height[0]} and ${colour[0]}.`);
+    assert.deepEqual(await page.$$eval("#notes li", (items) => items.map((item) => item.textContent)),
+      native.notes);
+    await waitForFrames(page, 2);
+    assertSamePicture(await canvasPixels(page), nativeFrameAt(native.out, 20000), `import ${i}`);
+    support.assertSameFolder(await downloadScene(page, `import-${i}`), native.out, `import ${i}`);
+    await page.click("#link");
+    assert.match(await waitForMessage(page, /^No link/), /Download it instead/);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+  assert.ok(warnings > 0, "some pictures have a seam that shows, and the page says so");
+});
+
+// The free flight of a page, keyed: faster, a turn, a climb; then Escape.
+async function flyAndRecord(page) {
+  for (const [key, ms] of [["ArrowUp", 900], ["ArrowLeft", 500], ["KeyR", 400], ["KeyQ", 200]]) {
+    await page.keyboard.down(key);
+    await pause(ms);
+    await page.keyboard.up(key);
+  }
+  await pause(600);
+  await page.keyboard.press("Escape");
+  return waitForMessage(page, /^Back to the flight/);
+}
+
+const recordCases = [
+  // [over what, the page's query, the seed the link names]
+  ["a landscape", "?seed=7&free=1", "7"],
+  ["the bundled scene", "?free=1", null],
+];
+
+test("a recorded flight downloads as a zip that checks and replays; its link flies the same camera values", async () => {
+  const context = browser.defaultBrowserContext();
+  await context.overridePermissions(origin, ["clipboard-read", "clipboard-sanitized-write"]);
+  for (const [over, query, seed] of recordCases) {
+    const { page, problems } = await openPage(query);
+    await page.bringToFront();
+    assert.ok((await stateAfter(page, 50)).on, `flying free over ${over}`);
+    assert.match(await flyAndRecord(page), /Recorded \d+\.\d s of your flight .*: Replay, Download or Copy link under Scenes\.$/);
+    const folder = await downloadScene(page, `flight-${over}`);
+    assert.equal(path.basename(folder), seed === null ? "korvent-default-flight" : `korvent-seed-${seed}-flight`);
+    assert.equal(support.nativeRefusal(toolPath, folder), null, "korvent-tool check takes it");
+    const base = seed === null ? defaultScene : path.join(scratch, `record-base-${seed}`);
+    if (seed !== null) {
+      support.tool(toolPath, ["gen", "--seed", seed, "--out", base]);
+    }
+    for (const name of ["sky.BMP", "colormap.bmp", "heightmap.bmp"].filter((n) => fs.existsSync(path.join(folder, n)))) {
+      assert.ok(fs.readFileSync(path.join(folder, name)).equals(fs.readFileSync(path.join(base, name))),
+        `${name} is the scene's own`);
+    }
+
+    await showScenes(page);
+    await page.click("#link");
+    assert.match(await waitForMessage(page, /^Cop/), /^Copied the link$/);
+    const link = await page.$eval("#message a", (anchor) => anchor.href);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+    const params = new URL(link).searchParams;
+    assert.equal(params.get("seed"), seed);
+    assert.ok(params.get("flight").length > 0);
+    // Replay flies the recording from its start, as the downloaded folder.
+    await page.click("#replay");
+    assert.equal(await waitForMessage(page, /^Replay/), "Replaying your flight.");
+    assert.deepEqual(problems, []);
+    await page.close();
+
+    const head = fs.readFileSync(path.join(folder, "keys2.txt"), "utf8").split("\n");
+    const lastMs = (Number(head[2]) - 1) * Number(head[3]); // the key count and spacing
+    const times = [0, 1, 333, Math.floor(lastMs / 2), lastMs - 1, lastMs];
+    const shared = await openPage(`${new URL(link).search}&t=${times[3]}`);
+    assert.match(await waitForMessage(shared.page, /^Flying the shared/),
+      new RegExp(`^Flying the shared flight over ${seed === null ? "the bundled scene" : `landscape ${seed}`}\\.$`));
+    await waitForFrames(shared.page, 2);
+    assertSamePicture(await canvasPixels(shared.page), nativeFrameAt(folder, times[3]), `the link over ${over}`);
+    const camera = await shared.page.evaluate((ts) => {
+      const module = window.korvent;
+      const out = module._malloc(5 * 4);
+      const values = ts.map((t) => {
+        module._korvent_camera(t, out);
+        return [...module.HEAP32.subarray(out >> 2, (out >> 2) + 5)];
+      });
+      module._free(out);
+      return values;
+    }, times);
+    assert.deepEqual(camera, support.nativeCamera(toolPath, folder, times), `the link's camera over ${over}`);
+    support.assertSameFolder(await downloadScene(shared.page, `link-${over}`), folder,
+      `the link's download over ${over}`);
+    assert.deepEqual(shared.problems, []);
+    await shared.page.close();
+  }
+});
+
+test("bad links, seeds and pictures are refused in one line, and the scene shown stays", async () => {
+  const key = (x) => [x * 65536, 8000000, 5000000, 100, 60];
+  const enc = (spacing, keys) => support.share.encodeFlight(spacing, new Float32Array(keys.flat()));
+  const base64url = (bytes) => Buffer.from(bytes).toString("base64url");
+  const good = await enc(1000, [key(10), key(11), key(12)]);
+  // Cut short, but still of a length base64url can be.
+  const cut = good.slice(0, good.length - 8 - ((good.length - 8) % 4 === 1 ? 1 : 0));
+  const otherVersion = Buffer.from(zlib.deflateRawSync(Buffer.from([2, 0xe8, 3, 0, 0, 0, 0, 0, 0])));
+  const linkCases = [
+    // [the query, the refusal]
+    [`flight=${cut}`, /^Refused the link: its flight it is damaged$/],
+    ["flight=AAAA", /^Refused the link: its flight it is damaged$/],
+    ["flight=ab$d", /^Refused the link: its flight it is not base64url$/],
+    [`flight=${base64url(otherVersion)}`, /^Refused the link: its flight it is damaged or from another version$/],
+    [`flight=${await enc(1000, [key(10)])}`, /^Refused the link: its flight needs two keys or more/],
+    [`flight=${await enc(0, [key(10), key(11)])}`, /^Refused the link: its flight needs two keys or more, 1 to 60000 ms apart$/],
+    [`flight=${await enc(1000, [key(10), [1, 2, NaN, 4, 5]])}`, /^Refused the link: a key of its flight is not a number$/],
+    ["seed=7x", /^Refused the seed "7x": a seed is a whole number/],
+    ["seed=18446744073709551616", /^Refused the seed "18446744073709551616"/],
+    [`seed=x&flight=${good}`, /^Refused the seed "x"/],
+  ];
+  const ms = 4000;
+  const expected = nativeFrameAt(defaultScene, ms);
+  for (const [query, refusal] of linkCases) {
+    const { page, problems } = await openPage(`?t=${ms}&${query}`);
+    const text = await waitForMessage(page, /^Refused/);
+    assert.match(text, refusal, query);
+    assert.ok(!text.includes("\n"), "one line");
+    await waitForFrames(page, 2);
+    assertSamePicture(await canvasPixels(page), expected, `the bundled scene stays after ${query}`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+  // The good link flies: what was refused above was the damage alone.
+  const flying = await openPage(`?t=${ms}&flight=${good}`);
+  assert.match(await waitForMessage(flying.page, /^Flying the shared/), /bundled scene/);
+  await flying.page.close();
+
+  const dir = path.join(scratch, "bad-pictures");
+  fs.mkdirSync(dir);
+  const colour = support.bmpBytes(64, 64, (x, y) => [x * 4, y * 4, 0]);
+  const height = support.pngBytes({ width: 64, height: 64, colourType: 0, bits: 8, samples: (x) => [x] });
+  const pictureCases = [
+    // [the pictures' names and bytes, the refusal, whether korvent-tool says the same]
+    [["height.png", height.subarray(0, height.length - 30), "colour.bmp", colour], /^Refused the pictures: height\.png: truncated/, true],
+    [["height.png", support.pngBytes({ width: 8, height: 8, colourType: 0, bits: 8, samples: () => [1] }),
+      "colour.bmp", colour], /^Refused the pictures: height\.png: too small/, true],
+    [["height.png", height, "colour.bmp", colour.subarray(0, 40)], /^Refused the pictures: colour\.bmp: /, true],
+    [["one.png", height, "two.bmp", colour], /^Refused the pictures: name the height picture with "height"/, false],
+    [["height.png", height, "height.bmp", colour], /^Refused the pictures: name the height picture/, false],
+  ];
+  const { page, problems } = await openPage(`?t=${ms}`);
+  for (const [i, [[heightName, heightBytes, colourName, colourBytes], refusal, asTool]] of
+    pictureCases.entries()) {
+    const place = path.join(dir, String(i));
+    fs.mkdirSync(place);
+    fs.writeFileSync(path.join(place, heightName), heightBytes);
+    fs.writeFileSync(path.join(place, colourName), colourBytes);
+    await page.$eval("#message", (element) => { element.textContent = ""; });
+    await drop(page, [path.join(place, heightName), path.join(place, colourName)]);
+    const text = await waitForMessage(page, /^Refused/);
+    assert.match(text, refusal);
+    assert.ok(!text.includes("\n"), "one line");
+    if (asTool) {
+      const result = childProcess.spawnSync(toolPath, ["import", "--height", heightName, "--colour",
+        colourName, "--out", "scene"], { cwd: place, encoding: "utf8" });
+      assert.equal(text, `Refused the pictures: ${result.stderr.trim().replace(/^korvent-tool import: /, "")}`);
+    }
+    assert.equal(await page.$$eval("#notes li", (items) => items.length), 0);
+    await waitForFrames(page, 2);
+    assertSamePicture(await canvasPixels(page), expected, `the bundled scene stays after pictures ${i}`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
 });

@@ -239,7 +239,113 @@ function putScene(module, from, target) {
   }
 }
 
+// ---- Pictures to import ------------------------------------------------------------
+
+const share = require(path.join(__dirname, "..", "..", "web", "share.js"));
+
+function pngChunk(type, body) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(body.length, 0);
+  head.write(type, 4, "latin1");
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(share.crc32(Buffer.concat([head.subarray(4), body])), 0);
+  return Buffer.concat([head, body, crc]);
+}
+
+// A PNG of samples(x, y) -> [sample per channel] (0 .. 2^bits - 1):
+// colourType 0 grey, 2 RGB, 3 palette (one sample: the index, palette
+// [[r, g, b]]), 4 grey + alpha, 6 RGBA; extra chunks [[type, body]] go before
+// the picture data.
+function pngBytes({ width, height, colourType, bits, samples, palette = null, extra = [] }) {
+  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[colourType];
+  const bytesPerSample = bits / 8;
+  const stride = width * channels * bytesPerSample;
+  const raw = Buffer.alloc((stride + 1) * height);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      samples(x, y).forEach((value, c) => {
+        const at = y * (stride + 1) + 1 + (x * channels + c) * bytesPerSample;
+        if (bits === 16) {
+          raw.writeUInt16BE(value, at);
+        } else {
+          raw[at] = value;
+        }
+      });
+    }
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = bits;
+  header[9] = colourType;
+  const chunks = [pngChunk("IHDR", header)];
+  if (palette !== null) {
+    chunks.push(pngChunk("PLTE", Buffer.from(palette.flat())));
+  }
+  for (const [type, body] of extra) {
+    chunks.push(pngChunk(type, body));
+  }
+  chunks.push(pngChunk("IDAT", zlib.deflateSync(raw)), pngChunk("IEND", Buffer.alloc(0)));
+  return Buffer.concat([Buffer.from("89504e470d0a1a0a", "hex"), ...chunks]);
+}
+
+// A 24-bit BMP, bottom-up, of rgb(x, y) -> [r, g, b].
+function bmpBytes(width, height, rgb) {
+  const stride = Math.ceil((width * 3) / 4) * 4;
+  const out = Buffer.alloc(54 + stride * height);
+  out.write("BM", 0, "latin1");
+  out.writeUInt32LE(out.length, 2);
+  out.writeUInt32LE(54, 10);
+  out.writeUInt32LE(40, 14);
+  out.writeInt32LE(width, 18);
+  out.writeInt32LE(height, 22);
+  out.writeUInt16LE(1, 26);
+  out.writeUInt16LE(24, 28);
+  out.writeUInt32LE(stride * height, 34);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const [r, g, b] = rgb(x, height - 1 - y);
+      const at = 54 + y * stride + x * 3;
+      out[at] = b;
+      out[at + 1] = g;
+      out[at + 2] = r;
+    }
+  }
+  return out;
+}
+
+// Rolling hills between 0 and 1, not repeating at the picture's edges.
+function hills(x, y) {
+  return 0.5 + 0.3 * Math.sin(x / 17 + 0.5) * Math.cos(y / 23) + 0.2 * Math.sin((x + 2 * y) / 41);
+}
+
+// Extracts a zip with Python's zipfile (which checks every entry's CRC) into
+// dir; the names it holds.
+function extractZip(zipPath, dir) {
+  const script = "import sys, zipfile\n" +
+    "z = zipfile.ZipFile(sys.argv[1])\n" +
+    "bad = z.testzip()\n" +
+    "assert bad is None, bad\n" +
+    "z.extractall(sys.argv[2])\n" +
+    "print('\\n'.join(z.namelist()))\n";
+  const result = childProcess.spawnSync("python3", ["-c", script, zipPath, dir], { encoding: "utf8" });
+  if (result.status !== 0) {
+    throw new Error(`${zipPath} is no good zip: ${result.stderr}`);
+  }
+  return result.stdout.trim().split("\n");
+}
+
+// The files of two folders are the same, byte for byte.
+function assertSameFolder(actual, expected, what) {
+  assert.deepEqual(fs.readdirSync(actual).sort(), fs.readdirSync(expected).sort(), `${what}: files`);
+  for (const name of fs.readdirSync(expected)) {
+    assert.ok(fs.readFileSync(path.join(actual, name)).equals(fs.readFileSync(path.join(expected, name))),
+      `${what}: ${name} differs`);
+  }
+}
+
 module.exports = {
   frameWidth, frameHeight, frameBytes, tool, nativeFrames, nativeCamera, nativeRefusal,
   rgbaOfFrame, firstDifference, readPng, copyScene, writeKeys, makeBadScenes, loadModule, putScene,
+  pngBytes, bmpBytes, hills, extractZip, assertSameFolder, share,
 };

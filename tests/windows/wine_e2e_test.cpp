@@ -13,9 +13,9 @@
 //   KORVENT_WINE_WITHOUT_RANDOMIZATION  1 when ctest starts the driver (and
 //                       so Wine) without address randomization, setarch -R
 // and Wine's own settings (WINEPREFIX...) in the environment.
-#include "tests/e2e/processes.h"
-#include "tests/e2e/xsession.h"
 #include "tests/support/png_read.h"
+#include "tests/support/processes.h"
+#include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
 #include <sys/personality.h>

@@ -3,10 +3,10 @@
 // do not end it, Escape ends it with 0; the recorded folder checks, covers
 // the time flown, went where the keys sent it, keeps clear of the ground
 // along the whole replayed path and replays in the demo.
-#include "tests/e2e/processes.h"
-#include "tests/e2e/xsession.h"
-#include "tests/freeflight/flight_support.h"
 #include "tests/support/folder.h"
+#include "tests/support/processes.h"
+#include "tests/support/xsession.h"
+#include "tests/voxel/flight_support.h"
 
 #include "voxel/flightrecord.h"
 #include "voxel/freeflight.h"

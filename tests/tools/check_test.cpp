@@ -2,10 +2,10 @@
 // header, pixels that do not begin where the demo reads them, palette
 // indices beyond the colours the file defines. Each is a warning that says
 // how to mend the file; the verdict and the exit code stay as they were.
-#include "png_writer.h"
-#include "tool_run.h"
+#include "tests/support/import_tool_run.h"
+#include "tests/support/png_writer.h"
 
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -61,29 +61,32 @@ TEST(CheckWarnings, PicturesTheDemoWouldMisreadAreWarnedAboutAndTheVerdictKept) 
          "c.bmp",
          importtest::bmp_with_header(map_picture(256, 256), 124),
          false,
-         {"warning: the colour map \"c.bmp\" has a 124-byte info header, but the demo reads 40 "
+         {"korvent-tool: warning: the colour map \"c.bmp\" has a 124-byte info header, but the "
+          "demo reads 40 "
           "bytes"}},
         {"a sky with a 108-byte header",
          "sky.BMP",
          importtest::bmp_with_header(map_picture(512, 256), 108),
          false,
-         {"warning: the sky \"sky.BMP\" has a 108-byte info header"}},
+         {"korvent-tool: warning: the sky \"sky.BMP\" has a 108-byte info header"}},
         {"a height map with a 124-byte header",
          "h.bmp",
          importtest::bmp_with_header(map_picture(256, 256), 124),
          false,
-         {"warning: the height map \"h.bmp\" has a 124-byte info header"}},
+         {"korvent-tool: warning: the height map \"h.bmp\" has a 124-byte info header"}},
         {"pixels behind a gap",
          "c.bmp",
          with_gap(map_picture(256, 256), 64),
          false,
-         {"warning: the colour map \"c.bmp\" says its pixels begin at byte 1142, but the demo "
+         {"korvent-tool: warning: the colour map \"c.bmp\" says its pixels begin at byte 1142, but "
+          "the demo "
           "reads them from byte 1078"}},
         {"a colour map with 16 colours and indices up to 255",
          "c.bmp",
          short_palette(map_picture(256, 256)),
          false,
-         {"warning: the colour map \"c.bmp\" defines 16 palette colours, but its pixels use "
+         {"korvent-tool: warning: the colour map \"c.bmp\" defines 16 palette colours, but its "
+          "pixels use "
           "indices up to 255, which the demo shows black"}},
         {"a height map with 16 colours: its bytes are heights",
          "h.bmp",
@@ -120,18 +123,61 @@ TEST(CheckWarnings, PicturesTheDemoWouldMisreadAreWarnedAboutAndTheVerdictKept) 
         EXPECT_TRUE(contains(run.out, c.remove_sky ? "the demo would not load this scene"
                                                    : "the demo would load this scene"))
             << run.out;
+        // Warnings go to stderr, one line each; stdout keeps the report.
+        EXPECT_FALSE(contains(run.out, "warning")) << run.out;
         std::size_t lines = 0;
-        for (std::size_t at = run.out.find("warning: "); at != std::string::npos;
-             at = run.out.find("warning: ", at + 1)) {
+        for (std::size_t at = 0; at < run.err.size(); at = run.err.find('\n', at) + 1) {
             ++lines;
-            const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+            const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+            EXPECT_EQ(line.rfind("korvent-tool: warning: ", 0), 0u) << line;
             for (const char* mend : mends) {
                 EXPECT_TRUE(contains(line, mend)) << line;
             }
         }
-        EXPECT_EQ(lines, c.warnings.size()) << run.out;
+        EXPECT_EQ(lines, c.warnings.size()) << run.err;
         for (const std::string& warning : c.warnings) {
-            EXPECT_TRUE(contains(run.out, warning)) << run.out;
+            EXPECT_TRUE(contains(run.err, warning)) << run.err;
         }
+    }
+}
+
+// Slips in keys2.txt that the demo reads on past: each is one warning on
+// stderr naming the file, the line and the word, and the verdict on stdout
+// stays the demo's.
+TEST(CheckWarnings, SlipsInTheKeysAreWarnedWithTheirLineAndTheVerdictKept) {
+    const std::string head = "c.bmp h.bmp\n4\n1000\n";
+    const std::string key = "8388608 8388608 11796480 1024 80\n";
+    const struct {
+        const char* name;
+        std::string keys;
+        int code;
+        std::string err;
+    } cases[] = {
+        {"a clean file", head + key + key + key + key, 0, ""},
+        {"O for 0 in key 2", head + key + key + "8388608 8388608 1179648O 1024 80\n" + key, 0,
+         "korvent-tool: warning: keys2.txt line 6: \"1179648O\" is not a number: key 2 and every "
+         "later key keep the values last read (the camera stops at 2 s)\n"},
+        {"a stray number in key 1",
+         head + key + "8388608 8388608 11796480 1024 80 80\n" + key + key, 0,
+         "korvent-tool: warning: keys2.txt line 5 holds 6 numbers, a key has 5: every later key "
+         "is shifted by one number\n"
+         "korvent-tool: warning: keys2.txt line 7: \"80\" comes after the last of the 4 keys the "
+         "file counts: the demo does not read it\n"},
+        {"a typo in the first key", head + "8388608 8388608 1,5 1024 80\n" + key + key + key, 1,
+         "korvent-tool: warning: keys2.txt line 4: \"1,5\" is not a number: the first key is "
+         "incomplete, so the demo refuses the file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        scenetest::SceneLayout layout;
+        layout.keys = c.keys;
+        scenetest::write_scene(dir, layout);
+        const importtest::ToolRun run = run_tool({"check", "--scene", dir.path}, dir.path);
+        EXPECT_EQ(run.code, c.code) << run.out;
+        EXPECT_TRUE(contains(run.out, c.code == 0 ? "the demo would load this scene\n"
+                                                  : "the demo would not load this scene"))
+            << run.out;
+        EXPECT_EQ(run.err, c.err);
     }
 }

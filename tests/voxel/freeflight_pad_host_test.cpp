@@ -10,7 +10,7 @@
 #include "voxel/freeflight_pad.h"
 #include "voxel/voxel.h"
 
-#include "tests/freeflight/flight_support.h"
+#include "tests/voxel/flight_support.h"
 
 #include <gtest/gtest.h>
 

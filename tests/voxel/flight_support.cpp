@@ -1,4 +1,4 @@
-#include "tests/freeflight/flight_support.h"
+#include "tests/voxel/flight_support.h"
 
 #include "voxel/voxel.h"
 

@@ -1,5 +1,5 @@
-#include "tests/e2e/xsession.h"
-#include "tests/e2e/processes.h"
+#include "tests/support/xsession.h"
+#include "tests/support/processes.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

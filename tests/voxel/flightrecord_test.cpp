@@ -6,8 +6,8 @@
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
-#include "tests/freeflight/flight_support.h"
 #include "tests/support/folder.h"
+#include "tests/voxel/flight_support.h"
 
 #include <gtest/gtest.h>
 

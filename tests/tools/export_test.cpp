@@ -4,8 +4,8 @@
 // and a failed write that says why. The tool runs with ThreadSanitizer in
 // the tsan build (label "threads").
 #include "tests/support/png_read.h"
+#include "tests/support/scene_writer.h"
 #include "tests/support/tool_run.h"
-#include "tests/voxel/scene_writer.h"
 
 #include <gtest/gtest.h>
 

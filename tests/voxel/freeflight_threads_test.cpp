@@ -3,7 +3,7 @@
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
-#include "tests/freeflight/flight_support.h"
+#include "tests/voxel/flight_support.h"
 
 #include <gtest/gtest.h>
 

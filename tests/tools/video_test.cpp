@@ -10,8 +10,8 @@
 #include "demosys/demosys.h"
 #include "tests/support/folder.h"
 #include "tests/support/png_read.h"
+#include "tests/support/scene_writer.h"
 #include "tests/support/tool_run.h"
-#include "tests/voxel/scene_writer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -7,7 +7,7 @@
 
 #include "demosys/demosys.h"
 
-#include "tests/freeflight/flight_support.h"
+#include "tests/voxel/flight_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 
 #include "demosys/demosys.h"
 #include "voxel/voxel.h"

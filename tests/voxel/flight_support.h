@@ -5,7 +5,7 @@
 
 #include "platform/win32.h"
 #include "tests/support/bmp_builder.h"
-#include "tests/voxel/scene_writer.h"
+#include "tests/support/scene_writer.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,18 @@
+// Why a named file cannot be opened, in the few plain words a one-line
+// message needs, and a file beside it whose name differs only in case (the
+// demo's names come from Windows, where "sky.BMP" and "sky.bmp" are one
+// file). Used by the scene's readers and by import. Any thread; reads the
+// file system only.
+#pragma once
+
+#include <string>
+
+// "no such file", "is a folder", "permission denied", or the system's own
+// words for any other reason, lower case. Meant for a path that was just
+// found not to open; a path that opens gives "".
+std::string file_open_reason(const std::string& path);
+
+// The name of an entry in path's folder that differs from path's last part
+// only in the case of ASCII letters ("sky.bmp" for "sky.BMP"); "" when
+// there is none, or when path itself is there.
+std::string file_case_twin(const std::string& path);
