@@ -2,6 +2,8 @@
 // stage waits on its own condition.
 #include "tools/pipeline.h"
 
+#include "tools/progress.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -215,4 +217,17 @@ bool pipeline_run(std::size_t count, std::size_t workers, std::size_t slots,
         return false;
     }
     return true;
+}
+
+bool pipeline_run_shown(std::size_t count, std::size_t workers, std::size_t slots,
+                        PipelineStages& stages, Progress& progress, std::string& reason) {
+    std::size_t done = 0;
+    stages.progress = [&](std::size_t now_done) {
+        done = now_done;
+        progress_update(progress, done);
+    };
+    const bool through = pipeline_run(count, workers, slots, stages, reason);
+    progress_update(progress, done, true);
+    progress_end(progress);
+    return through;
 }

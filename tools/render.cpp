@@ -91,15 +91,7 @@ static bool render_frames(const std::vector<FrameTime>& times, RenderJob& job, s
         }
         return atomic_write_file(name, bytes.data(), bytes.size(), why);
     };
-    std::size_t done = 0;
-    stages.progress = [&](std::size_t now_done) {
-        done = now_done;
-        progress_update(progress, done);
-    };
-    const bool written = pipeline_run(times.size(), jobs, slots, stages, reason);
-    // The final count is shown once, however short the run, before the bar goes.
-    progress_update(progress, done, true);
-    progress_end(progress);
+    const bool written = pipeline_run_shown(times.size(), jobs, slots, stages, progress, reason);
     return written;
 }
 

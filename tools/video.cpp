@@ -582,14 +582,7 @@ static bool encode_flight(Video& video, const VideoSettings& settings,
     stages.finish = [&](std::size_t, std::size_t slot, std::string& why) {
         return encode(video, video.pictures[slot], why);
     };
-    std::size_t done = 0;
-    stages.progress = [&](std::size_t now_done) {
-        done = now_done;
-        progress_update(progress, done);
-    };
-    bool encoded = pipeline_run(times.size(), settings.jobs, slots, stages, reason);
-    progress_update(progress, done, true);
-    progress_end(progress);
+    bool encoded = pipeline_run_shown(times.size(), settings.jobs, slots, stages, progress, reason);
     detail_pool_stop();
     // The frames the encoder still holds back.
     encoded = encoded && encode(video, nullptr, reason);
