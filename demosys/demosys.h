@@ -64,6 +64,15 @@ void CloseGraphic();
 // unscaled at the top-left in window mode 0, stretched over the whole client
 // area in modes 1 and 2. Makes no platform call at all when DemoHDC is null.
 void BlitGraphic(const std::uint16_t* bits);
+// Presents a finished frame of width x height 32-bit pixels (0x00RRGGBB,
+// rows from the top down, without gaps) unscaled at the client area's top
+// left, through a 32-bit top-down BI_RGB bitmap; the frame's size is the
+// caller's (korvent --detail: the client area's). The frame rate and vsync
+// as BlitGraphic; no platform call at all when DemoHDC is null.
+void BlitPixels(const std::uint32_t* pixels, std::int32_t width, std::int32_t height);
+// The client area's size in pixels now; 0 x 0 when there is no window.
+// Render thread (any thread with the window's handle).
+void GetDemoClientSize(std::int32_t& width, std::int32_t& height);
 
 // Milliseconds since the render thread started; right across a wrap of the
 // tick count.

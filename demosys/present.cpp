@@ -83,18 +83,23 @@ static void wait_for_next_refresh() {
     }
 }
 
-// No device context (none taken yet, or released at shutdown) or no frame
-// description: nothing to present to, and no platform call at all.
-void BlitGraphic(const std::uint16_t* bits) {
-    if (DemoHDC == nullptr || bitmapinfo == nullptr) {
-        return;
-    }
+// What every presentation does first.
+static void frame_pacing() {
     if (DemoShowFps) {
         count_frame();
     }
     if (DemoVsync) {
         wait_for_next_refresh();
     }
+}
+
+// No device context (none taken yet, or released at shutdown) or no frame
+// description: nothing to present to, and no platform call at all.
+void BlitGraphic(const std::uint16_t* bits) {
+    if (DemoHDC == nullptr || bitmapinfo == nullptr) {
+        return;
+    }
+    frame_pacing();
     if (DemoFitFrame) {
         present_fitted(bits);
         return;
@@ -108,6 +113,35 @@ void BlitGraphic(const std::uint16_t* bits) {
     GetClientRect(DemoHWND, &client);
     StretchDIBits(DemoHDC, 0, 0, client.right, client.bottom, 0, 0, frame_width, frame_height, bits,
                   bitmapinfo, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// The description is made on the stack for each frame: 40 bytes, no
+// masks (BI_RGB), so a frame of a new size needs nothing taken.
+void BlitPixels(const std::uint32_t* pixels, std::int32_t width, std::int32_t height) {
+    if (DemoHDC == nullptr) {
+        return;
+    }
+    frame_pacing();
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(DemoHDC, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                      static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
+}
+
+void GetDemoClientSize(std::int32_t& width, std::int32_t& height) {
+    RECT client{};
+    if (DemoHWND == nullptr || GetClientRect(DemoHWND, &client) == 0) {
+        width = 0;
+        height = 0;
+        return;
+    }
+    width = client.right - client.left;
+    height = client.bottom - client.top;
 }
 
 // Unsigned subtraction: right across a wrap of the tick count.

@@ -36,20 +36,28 @@ bool gen_make_scene(std::uint64_t seed, int duration_s, GeneratedScene& scene,
         return false;
     }
 
+    if (!gen_encode_files(colour_cells, colour_palette, terrain.height, sky_pixels, sky_palette,
+                          scene.path, scene, message)) {
+        return false;
+    }
+    scene.clearance = check_clearance(terrain.height, scene.path, nullptr, nullptr);
+    return true;
+}
+
+bool gen_encode_files(std::vector<std::uint8_t> colour_cells, const Rgb (&colour_palette)[256],
+                      std::vector<std::uint8_t> heights, std::vector<std::uint8_t> sky_pixels,
+                      const Rgb (&sky_palette)[256], const FlightPath& path, GeneratedScene& scene,
+                      std::string& message) {
     Rgb grey[256];
     for (int i = 0; i < 256; ++i) {
         std::uint8_t v = static_cast<std::uint8_t>(i);
         grey[i] = {v, v, v};
     }
-    scene.keys = encode_keys(gen_colour_map_name, gen_height_map_name, scene.path);
-    if (!picture_file(map_side, map_side, colour_cells, colour_palette, scene.colour_bmp,
-                      message) ||
-        !picture_file(map_side, map_side, terrain.height, grey, scene.height_bmp, message) ||
-        !picture_file(sky_width, sky_rows, sky_pixels, sky_palette, scene.sky_bmp, message)) {
-        return false;
-    }
-    scene.clearance = check_clearance(terrain.height, scene.path, nullptr, nullptr);
-    return true;
+    scene.keys = encode_keys(gen_colour_map_name, gen_height_map_name, path);
+    return picture_file(map_side, map_side, colour_cells, colour_palette, scene.colour_bmp,
+                        message) &&
+           picture_file(map_side, map_side, heights, grey, scene.height_bmp, message) &&
+           picture_file(sky_width, sky_rows, sky_pixels, sky_palette, scene.sky_bmp, message);
 }
 
 bool gen_write_scene(const std::string& dir, bool force, const GeneratedScene& scene,

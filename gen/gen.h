@@ -33,6 +33,17 @@ struct GeneratedScene {
 bool gen_make_scene(std::uint64_t seed, int duration_s, GeneratedScene& scene,
                     std::string& message);
 
+// The four files of a scene made of these pictures (palette indices, top
+// row first: 256 x 256 maps, a sky_width x sky_rows sky) and this path:
+// scene.keys naming the maps as above, colour_bmp, height_bmp (a grey
+// palette) and sky_bmp; scene.path and scene.clearance are left as they
+// are. gen_make_scene makes its files so, and import its own. False with
+// message when a picture cannot be encoded.
+bool gen_encode_files(std::vector<std::uint8_t> colour_cells, const Rgb (&colour_palette)[256],
+                      std::vector<std::uint8_t> heights, std::vector<std::uint8_t> sky_pixels,
+                      const Rgb (&sky_palette)[256], const FlightPath& path, GeneratedScene& scene,
+                      std::string& message);
+
 // Writes the scene's four files as the folder dir through the one scene
 // folder writer (scene/scene_folder.h): whole or not at all; a folder that
 // holds anything is refused unless force, and then replaced only when it

@@ -50,8 +50,9 @@ SeamStep seam_step(const std::vector<std::uint8_t>& map, Seam seam) {
                           ? std::abs(map_at(map, j + 1, i) - map_at(map, j, i))
                           : std::abs(map_at(map, i, j + 1) - map_at(map, i, j));
         }
-        across += seam == Seam::left_right ? std::abs(map_at(map, 0, i) - map_at(map, 255, i))
-                                           : std::abs(map_at(map, i, 0) - map_at(map, i, 255));
+        const int last = map_side - 1;
+        across += seam == Seam::left_right ? std::abs(map_at(map, 0, i) - map_at(map, last, i))
+                                           : std::abs(map_at(map, i, 0) - map_at(map, i, last));
     }
     return {across / map_side, inside / (map_side * (map_side - 1.0))};
 }

@@ -14,7 +14,9 @@ struct FlightWatch {
     double previous_heading;
 };
 
-void watch_flight(void* context, std::uint32_t ms, const PathCamera& camera) {
+} // namespace
+
+static void watch_flight(void* context, std::uint32_t ms, const PathCamera& camera) {
     FlightWatch& watch = *static_cast<FlightWatch*>(context);
     FlightReport& report = watch.report;
     const std::int64_t margin =
@@ -35,8 +37,6 @@ void watch_flight(void* context, std::uint32_t ms, const PathCamera& camera) {
     watch.previous_heading = spline_heading;
 }
 
-} // namespace
-
 FlightReport fly_path(const std::vector<std::uint8_t>& height, const FlightPath& path) {
     FlightWatch watch{&height, FlightReport{INT64_MAX, 0, 0.0, 0, 0}, 0.0};
     watch.report.last_ms = fly_every_ms(path, watch_flight, &watch);
@@ -51,7 +51,7 @@ bool plan_flight(const std::vector<std::uint8_t>& height, std::uint64_t seed, in
     report = fly_path(height, path);
     if (report.least_margin < least_clearance) {
         reason = "the planned path comes within " +
-                 std::to_string(static_cast<double>(report.least_margin) / (2 << 16)) +
+                 std::to_string(margin_height_steps(report.least_margin)) +
                  " height steps of the ground at " + std::to_string(report.lowest_ms) + " ms";
         return false;
     }

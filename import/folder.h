@@ -17,12 +17,10 @@ struct ImportedScene {
     FlightPath path;
 };
 
-constexpr const char* imported_colour_name = "colormap.bmp";
-constexpr const char* imported_height_name = "heightmap.bmp";
-
 // Writes keys2.txt, the two maps and sky.BMP as the folder `dir`, all of
-// them or none, through the one scene folder writer (scene/scene_folder.h):
-// an existing `dir` that holds anything is refused unless `replace`, and then
+// them or none, as gen writes its own (gen_encode_files, gen_write_scene:
+// the maps under gen's names, through the one scene folder writer): an
+// existing `dir` that holds anything is refused unless `replace`, and then
 // replaced whole only when it holds nothing but a scene's own files.
 bool write_scene_folder(const std::string& dir, const ImportedScene& scene, bool replace,
                         std::string& reason);

@@ -4,14 +4,10 @@
 
 #include <cstdio>
 
-namespace {
-
 // Cells of each side blended into the other for --tile, and sky columns
 // blended so the turning sky shows no seam.
-constexpr int map_seam_band = 24;
-constexpr int sky_seam_band = 32;
-
-} // namespace
+static constexpr int map_seam_band = 24;
+static constexpr int sky_seam_band = 32;
 
 static bool read_named(const std::string& path, SourcePicture& picture, std::string& message) {
     std::string reason;
@@ -79,8 +75,12 @@ static void blend_both_seams(Plane& plane) {
     blend_seam(plane, Seam::top_bottom, map_seam_band);
 }
 
+namespace {
+
 // Which edges of a scaled picture are blended into each other.
 enum class Blend { none, sky_turn, map_tiles };
+
+} // namespace
 
 // The picture's colours at width x height, each channel scaled alone, the
 // edges blended before the channels are rounded.

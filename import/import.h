@@ -8,6 +8,7 @@
 // calling thread; nothing keeps state between calls.
 #pragma once
 
+#include "import/bmp.h"
 #include "import/edges.h"
 #include "import/flight.h"
 #include "import/folder.h"

@@ -1,4 +1,5 @@
-// Reading a picture file of either kind (picture.cpp; PNGs through png.h).
+// Reading a picture file of either kind (picture.cpp; PNGs through png.h,
+// BMPs through bmp.h).
 #pragma once
 
 #include "import/source.h"

@@ -11,15 +11,23 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+static constexpr std::uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-constexpr std::uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The header chunk (IHDR) comes first, behind the signature, its length and
+// its type, then width and height: where its bit depth and colour type stand.
+static constexpr std::size_t header_bits_at = 24;
+static constexpr std::size_t header_colour_type_at = 25;
+
+// The colour types the header gives, as the format numbers them.
+static constexpr int colour_type_grey = 0;
+static constexpr int colour_type_rgb = 2;
+static constexpr int colour_type_palette = 3;
+static constexpr int colour_type_grey_alpha = 4;
+static constexpr int colour_type_rgba = 6;
 
 // gAMA holds 100000 / gamma; 45455 is the 1/2.2 every picture is shown with
 // anyway.
-constexpr std::uint32_t usual_gamma = 45455;
-
-} // namespace
+static constexpr std::uint32_t usual_gamma = 45455;
 
 static std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
@@ -51,7 +59,9 @@ static std::string signature_fault(const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::string> png_unused(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::string> unused;
-    if (bytes.size() >= 26 && (bytes[25] == 4 || bytes[25] == 6)) {
+    if (bytes.size() > header_colour_type_at &&
+        (bytes[header_colour_type_at] == colour_type_grey_alpha ||
+         bytes[header_colour_type_at] == colour_type_rgba)) {
         unused.push_back("alpha channel");
     }
     // The chunks: length, type, data, checksum.
@@ -104,11 +114,32 @@ static std::string damage_words(const char* decoder, const char* message) {
     return std::string("damaged PNG: ") + what + " (" + decoder + ": " + message + ")";
 }
 
+// "8-bit grey PNG": the file's own depth and colour type, whichever
+// decoder read it.
+static std::string png_kind(int file_bits, int colour_type) {
+    const char* words = "RGBA";
+    switch (colour_type) {
+    case colour_type_grey:
+        words = "grey";
+        break;
+    case colour_type_grey_alpha:
+        words = "grey + alpha";
+        break;
+    case colour_type_palette:
+        words = "palette";
+        break;
+    case colour_type_rgb:
+        words = "RGB";
+        break;
+    default:
+        break;
+    }
+    return std::to_string(file_bits) + "-bit " + words + " PNG";
+}
+
 #ifndef KORVENT_PNG_STB
 
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <png.h>
 
 namespace {
@@ -190,21 +221,6 @@ static bool read_rows(png_structp png, png_infop info, png_bytepp rows) {
     return true;
 }
 
-static const char* colour_type_words(int colour_type) {
-    switch (colour_type) {
-    case PNG_COLOR_TYPE_GRAY:
-        return "grey";
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        return "grey + alpha";
-    case PNG_COLOR_TYPE_PALETTE:
-        return "palette";
-    case PNG_COLOR_TYPE_RGB:
-        return "RGB";
-    default:
-        return "RGBA";
-    }
-}
-
 static std::string failure(const PngInput& input) {
     if (input.ran_out) {
         return "truncated (the file ends before the picture is complete)";
@@ -253,8 +269,7 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (ok) {
-        picture.kind = std::to_string(shape.file_bits) + "-bit " +
-                       colour_type_words(shape.colour_type) + " PNG";
+        picture.kind = png_kind(shape.file_bits, shape.colour_type);
         picture.unused = png_unused(bytes);
     }
     return ok;
@@ -268,23 +283,6 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
 #define STBI_NO_HDR
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
-
-#include <cstring>
-
-static const char* colour_type_words(int colour_type) {
-    switch (colour_type) {
-    case 0:
-        return "grey";
-    case 4:
-        return "grey + alpha";
-    case 3:
-        return "palette";
-    case 2:
-        return "RGB";
-    default:
-        return "RGBA";
-    }
-}
 
 // stb_image does not say where a file ended early; a PNG ends with an IEND
 // chunk, so one without it was cut short.
@@ -316,8 +314,8 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
     if (!picture_size_fits(width, height, std::int64_t{channels} * (wide ? 2 : 1), reason)) {
         return false;
     }
-    const int file_bits = bytes[24];
-    const int colour_type = bytes[25];
+    const int file_bits = bytes[header_bits_at];
+    const int colour_type = bytes[header_colour_type_at];
     void* pixels = wide ? static_cast<void*>(stbi_load_16_from_memory(bytes.data(), length, &width,
                                                                       &height, &channels, 0))
                         : static_cast<void*>(stbi_load_from_memory(bytes.data(), length, &width,
@@ -343,7 +341,7 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
         std::memcpy(picture.data.data(), pixels, samples);
     }
     stbi_image_free(pixels);
-    picture.kind = std::to_string(file_bits) + "-bit " + colour_type_words(colour_type) + " PNG";
+    picture.kind = png_kind(file_bits, colour_type);
     picture.unused = png_unused(bytes);
     return true;
 }

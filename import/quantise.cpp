@@ -24,10 +24,17 @@ struct Box {
 
 using Centre = std::array<double, 3>;
 
-constexpr int palette_size = 256;
-constexpr int most_refinements = 24;
+// The centres in order of their red value, so a search can stop as soon as
+// the red difference alone exceeds the best distance found.
+struct RedOrder {
+    std::vector<std::size_t> order;
+    std::vector<double> red;
+};
 
 } // namespace
+
+static constexpr int palette_size = 256;
+static constexpr int most_refinements = 24;
 
 static std::uint32_t colour_key(const Rgb& c) {
     return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
@@ -190,13 +197,6 @@ static double distance2(const Centre& a, const std::array<double, 3>& b) {
     const double db = a[2] - b[2];
     return dr * dr + dg * dg + db * db;
 }
-
-// The centres in order of their red value, so a search can stop as soon as
-// the red difference alone exceeds the best distance found.
-struct RedOrder {
-    std::vector<std::size_t> order;
-    std::vector<double> red;
-};
 
 static RedOrder red_order(const std::vector<Centre>& centres) {
     RedOrder index;

@@ -25,9 +25,9 @@ struct SourcePicture {
 // Sides a picture may have, and the most memory its decoded samples may
 // take: smaller is no landscape; larger is more than a 256-cell map is
 // worth. An 8193 x 8193 16-bit terrain export fits.
-constexpr int least_picture_side = 16;
-constexpr int most_picture_side = 16384;
-constexpr std::int64_t most_picture_bytes = std::int64_t{1} << 30;
+inline constexpr int least_picture_side = 16;
+inline constexpr int most_picture_side = 16384;
+inline constexpr std::int64_t most_picture_bytes = std::int64_t{1} << 30;
 
 // False with "too large: ..." or "too small: ..." when a picture of this
 // size, `sample_bytes` bytes per pixel once decoded, is refused. The limits

@@ -1,7 +1,8 @@
 // The seam under the Win32 stand-in (platform/standin/): the few calls each
 // backend provides, sdl/ (the Linux window), headless/ (tests, korvent-tool)
-// and web/ (the page's canvas). No backend sees the demo. A frame is always
-// the demo's whole RGB565 frame, top row first, without gaps.
+// and web/ (the page's canvas). No backend sees the demo. A frame is the
+// demo's whole RGB565 frame, or a frame of any size in 32-bit pixels; either
+// top row first, without gaps.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +50,17 @@ void seam_set_title(const char* title);
 // destination (nearest neighbour), clipped to the client area, the rest
 // black; the web canvas is the frame's size and shows it as it is.
 void seam_present(const std::uint16_t* frame, SeamRect destination);
+
+// The largest 32-bit frame a backend takes, each way (the stand-in's largest
+// client area).
+inline constexpr std::int32_t seam_pixels_largest = 16384;
+// Render thread, as seam_present, for a frame of width x height 32-bit
+// pixels (0x00RRGGBB, the top byte not read), 1 to seam_pixels_largest each
+// way: shown scaled to the destination (unscaled when it is the frame's
+// size), clipped to the client area, the rest black. On the page the canvas
+// takes the frame's size and shows it as it is.
+void seam_present_pixels(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                         SeamRect destination);
 
 // Main thread. The next input event, waiting at most waitMs for one; false
 // when none came. While it waits the window stays alive (shown, redrawn).

@@ -67,3 +67,12 @@ std::string file_case_twin(const std::string& path) {
     }
     return "";
 }
+
+std::string file_case_twin_words(const char* what, const std::string& path) {
+    const std::string twin = file_case_twin(path);
+    if (twin.empty()) {
+        return "";
+    }
+    return std::string("the ") + what + " \"" + path + "\" is missing; the folder holds \"" + twin +
+           "\", which differs only in case: rename it \"" + path + "\"";
+}

@@ -16,3 +16,8 @@ std::string file_open_reason(const std::string& path);
 // only in the case of ASCII letters ("sky.bmp" for "sky.BMP"); "" when
 // there is none, or when path itself is there.
 std::string file_case_twin(const std::string& path);
+
+// "the WHAT \"PATH\" is missing; the folder holds \"TWIN\", which differs
+// only in case: rename it \"PATH\"" when path is not there and its case twin
+// is (file_case_twin); "" otherwise. WHAT is "scene file", "sky", ...
+std::string file_case_twin_words(const char* what, const std::string& path);

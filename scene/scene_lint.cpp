@@ -23,10 +23,18 @@ struct Word {
     int line;
 };
 
-constexpr std::size_t head_words = 4; // two names, the key count, the spacing
-constexpr long long key_words = path_key_values;
+// How much of the word "%f" takes: all of it, a part, or nothing.
+enum class Taken { all, part, none };
+
+struct Head {
+    long long count;
+    long long spacing;
+};
 
 } // namespace
+
+static constexpr std::size_t head_words = 4; // two names, the key count, the spacing
+static constexpr long long key_words = path_key_values;
 
 static std::vector<Word> split_words(const std::string& text) {
     std::vector<Word> words;
@@ -47,9 +55,6 @@ static std::vector<Word> split_words(const std::string& text) {
     }
     return words;
 }
-
-// How much of the word "%f" takes: all of it, a part, or nothing.
-enum class Taken { all, part, none };
 
 static Taken float_taken(const std::string& word) {
     char* end = nullptr;
@@ -79,11 +84,6 @@ static std::string seconds_text(long long ms) {
     }
     return text;
 }
-
-struct Head {
-    long long count;
-    long long spacing;
-};
 
 // The key count and the spacing as "%i" reads them; false (with a finding
 // when the word is not what it looks like) when the keys cannot be lined up

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+
 struct PictureNeeds {
     const char* name;
     std::int32_t width;
@@ -17,6 +19,8 @@ struct PictureNeeds {
     std::int64_t max_rows;
     bool palette;
 };
+
+} // namespace
 
 static const PictureNeeds& needs_of(PictureRole role) {
     static const PictureNeeds needs[] = {
@@ -79,12 +83,9 @@ static bool picture_fits(PictureRole role, const char* filename, const bitmaptyp
 // that differs only in case), a folder, or the system's reason. False when
 // it is a file that opens, so the loader's own reason counts.
 static bool open_failure(const char* name, const char* filename, char* text, std::size_t size) {
-    const std::string twin = file_case_twin(filename);
+    const std::string twin = file_case_twin_words(name, filename);
     if (!twin.empty()) {
-        std::snprintf(text, size,
-                      "the %s \"%s\" is missing; the folder holds \"%s\", which differs only in "
-                      "case: rename it \"%s\"",
-                      name, filename, twin.c_str(), filename);
+        std::snprintf(text, size, "%s", twin.c_str());
         return true;
     }
     const std::string reason = file_open_reason(filename);

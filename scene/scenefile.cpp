@@ -14,12 +14,9 @@
 std::FILE* scene_file_open(const char* scenefile, SceneError& error) {
     std::FILE* file = std::fopen(scenefile, "rt");
     if (file == nullptr) {
-        const std::string twin = file_case_twin(scenefile);
+        const std::string twin = file_case_twin_words("scene file", scenefile);
         if (!twin.empty()) {
-            scene_error_set(error, SceneProblem::scene_file_missing,
-                            "the scene file \"%s\" is missing; the folder holds \"%s\", which "
-                            "differs only in case: rename it \"%s\"",
-                            scenefile, twin.c_str(), scenefile);
+            scene_error_set(error, SceneProblem::scene_file_missing, "%s", twin.c_str());
         } else {
             scene_error_set(error, SceneProblem::scene_file_missing,
                             "the scene file \"%s\" is missing or cannot be opened", scenefile);

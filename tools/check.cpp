@@ -7,6 +7,7 @@
 #include "tools/tool.h"
 
 #include "demosys/demosys.h"
+#include "platform/win32.h"
 #include "scene/names.h"
 #include "scene/scene_lint.h"
 #include "scene/scenecheck.h"
@@ -15,12 +16,15 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 // ---- Files the demo would load but misread ---------------------------------
+
+namespace {
 
 // The loader reads a 40-byte info header whatever the file says, takes the
 // palette from right behind it and the pixels from right behind the palette.
@@ -31,6 +35,15 @@ struct MisreadFields {
     std::uint32_t colours_used; // biClrUsed
     std::uint32_t read_offset;  // where the loader reads the pixels from
 };
+
+} // namespace
+
+// The 14-byte file header (bfOffBits at 10) and the info header the loader
+// reads behind it.
+static constexpr std::uint32_t file_header_bytes = 14;
+static constexpr std::uint32_t pixel_offset_at = 10;
+static constexpr std::uint32_t info_header_bytes = sizeof(BITMAPINFOHEADER);
+static constexpr std::uint32_t headers_bytes = file_header_bytes + info_header_bytes;
 
 static const char* const mend_text =
     "mend it with korvent-tool import, or write it with ImageMagick's -compress none BMP3:, or "
@@ -43,7 +56,7 @@ static std::uint32_t le32_at(const unsigned char* p) {
 
 static bool read_misread_fields(const char* filename, const bitmaptype& picture,
                                 MisreadFields& fields) {
-    unsigned char header[54];
+    unsigned char header[headers_bytes];
     std::FILE* file = std::fopen(filename, "rb");
     if (file == nullptr) {
         return false;
@@ -53,15 +66,16 @@ static bool read_misread_fields(const char* filename, const bitmaptype& picture,
     if (!complete) {
         return false;
     }
-    fields.pixel_offset = le32_at(header + 10);
-    fields.header_size = le32_at(header + 14);
-    fields.colours_used = le32_at(header + 46);
+    const unsigned char* info = header + file_header_bytes;
+    fields.pixel_offset = le32_at(header + pixel_offset_at);
+    fields.header_size = le32_at(info + offsetof(BITMAPINFOHEADER, biSize));
+    fields.colours_used = le32_at(info + offsetof(BITMAPINFOHEADER, biClrUsed));
     std::uint32_t entries = fields.colours_used;
     if (entries == 0 && picture.bpp == 8) {
         entries = 256;
     }
     // The loader reads all entries, though it keeps at most 256.
-    fields.read_offset = 54 + 4 * entries;
+    fields.read_offset = headers_bytes + 4 * entries;
     return true;
 }
 
@@ -94,13 +108,13 @@ static void warn_misread(PictureRole role, const char* filename, const bitmaptyp
         return;
     }
     const char* name = picture_role_name(role);
-    if (fields.header_size != 40) {
+    if (fields.header_size != info_header_bytes) {
         tool_warn(format_text(
             "the %s \"%s\" has a %u-byte info header, but the demo reads 40 "
             "bytes and takes the palette and pixels from right behind them, so it would "
             "show this picture wrongly: %s",
             name, filename, fields.header_size, mend_text));
-    } else if (fields.pixel_offset != fields.read_offset && fields.pixel_offset >= 54) {
+    } else if (fields.pixel_offset != fields.read_offset && fields.pixel_offset >= headers_bytes) {
         // (An offset inside the headers is a field left unset, not a
         // layout: the pixels can only follow the palette.)
         tool_warn(

@@ -32,7 +32,9 @@ struct HelpText {
     }
 };
 
-constexpr HelpText make_duration_help() {
+} // namespace
+
+static constexpr HelpText make_duration_help() {
     HelpText help;
     help.add("the flight's length in seconds, ");
     help.add(flight_shortest_s);
@@ -44,9 +46,7 @@ constexpr HelpText make_duration_help() {
     return help;
 }
 
-constexpr HelpText duration_help = make_duration_help();
-
-} // namespace
+static constexpr HelpText duration_help = make_duration_help();
 
 constinit const OptionSpec duration_option = {"duration", "SECONDS", duration_help.text};
 

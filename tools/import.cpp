@@ -105,8 +105,7 @@ int tool_import(int argc, char** argv) {
     std::printf("flight: %zu keys, %d ms apart (%u s); at least %.2f height steps above the "
                 "ground (at %u ms); turning at most %.0f heading units a second\n",
                 scene.path.keys.size(), scene.path.spacing_ms, report.last_ms / 1000,
-                static_cast<double>(report.least_margin) / (2 << 16), report.lowest_ms,
-                report.fastest_turn);
+                margin_height_steps(report.least_margin), report.lowest_ms, report.fastest_turn);
     if (!write_scene_folder(options.out, scene, options.force, reason)) {
         return tool_fail(import_command, reason);
     }

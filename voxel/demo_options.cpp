@@ -11,6 +11,7 @@
 #include <system_error>
 
 bool DemoFreeFlight = false;
+bool DemoDetail = false;
 std::string DemoRecordDir;
 std::uint32_t DemoKeySpacing = record_spacing_default;
 bool DemoRecordForce = false;
@@ -24,6 +25,7 @@ bool DemoRecordForce = false;
     "  Page Up / R       climb\n"                                                                  \
     "  Page Down / F     sink (never below the ground's margin)\n"                                 \
     "  Q / E             look up / look down\n"                                                    \
+    "  Tab               with --detail: the exact frame, and back\n"                               \
     "  Escape            end the flight (other keys do nothing)\n"                                 \
     "A game controller steers alike: the triggers faster / slower, either\n"                       \
     "stick sideways turns, the left one up / down climbs / sinks, the right\n"                     \
@@ -55,6 +57,10 @@ static const OptionSpec demo_options[] = {
      "frames back to back, as fast as they can be drawn\n"
      "(the default; overrides the run script's --vsync)"},
     {"show-fps", nullptr, "the frames per second in the title, once a second"},
+    {"detail", nullptr,
+     "frames drawn at the window's own size in pixels,\n"
+     "smooth near the camera, on every core (with --free,\n"
+     "Tab switches to the exact frame and back)"},
     {"free", nullptr,
      "fly it yourself from the scene's first key, steered\n"
      "by held keys (below); Escape ends the flight"},
@@ -239,6 +245,7 @@ bool demo_options_read(const char* commandLine, std::int32_t& exitCode) {
     DemoFullscreen = option_given(options, "fullscreen");
     DemoVsync = option_given(options, "vsync");
     DemoShowFps = option_given(options, "show-fps");
+    DemoDetail = option_given(options, "detail");
     if (!read_free_flight(options, exitCode)) {
         return false;
     }

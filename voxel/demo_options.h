@@ -1,7 +1,8 @@
 // The demo's command line (korvent's options) and the settings it chooses:
 //
 //   korvent [--scene DIR] [--scale N] [--fullscreen] [--vsync] [--no-vsync]
-//           [--show-fps] [--free] [--record DIR] [--key-spacing S] [--force]
+//           [--show-fps] [--detail] [--free] [--record DIR] [--key-spacing S]
+//           [--force]
 //   korvent --help | --version
 //
 // Without options every setting keeps the fixed window: Fenster_Modus 0, the
@@ -19,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// --detail: frames by the detail renderer at the client area's size
+// (voxel/detail_flight.h) instead of the exact 320 x 240 frame.
+extern bool DemoDetail;
 // --free: the camera is steered by held keys instead of flying the path.
 extern bool DemoFreeFlight;
 // --record DIR (with --free), made absolute before --scene is entered; empty

@@ -150,6 +150,16 @@ void freeflight_key(std::uint32_t virtual_key, bool down);
 // controller's deflections, the camera set from it and the frame drawn
 // into `screen`.
 void freeflight_frame(std::uint32_t now);
+// Render thread: freeflight_frame without the drawing, the camera set for
+// whichever renderer draws the frame.
+void freeflight_steer(std::uint32_t now);
+// Render thread: whether Tab has switched a korvent --detail free flight to
+// the exact frame (each Tab going down switches; repeats do not). False at
+// freeflight_begin.
+bool freeflight_exact_shown();
+// Render thread: whether free flight's frames go on: DemoRunning set and
+// the controller's B not gone down.
+bool freeflight_going();
 
 // Render thread: frames (freeflight_frame, then BlitGraphic) while
 // DemoRunning is set, until the controller's B goes down (the host then
@@ -161,7 +171,8 @@ const FlightState& freeflight_state();
 
 // The window procedure's key handler while free flight is on
 // (DemoKeyHandler): Escape going down ends the program (1); every other key
-// steers or does nothing (0); key 0 let go lets go of every key. Main thread.
+// steers, switches the frame (Tab) or does nothing (0); key 0 let go lets
+// go of every key. Main thread.
 std::int32_t freeflight_window_key(std::uint32_t virtual_key, std::int32_t down);
 // The message loop's pause while free flight is on (DemoMessagePause).
 inline constexpr std::uint32_t flight_message_pause = 5;

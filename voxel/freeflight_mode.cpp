@@ -29,6 +29,11 @@ static FlightRecording flight_recording;
 static SceneCopy flight_scene;
 static bool flight_frames_started = false;
 static std::uint32_t flight_last_frame = 0;
+// Tab, between the exact frame and the detail frame (korvent --detail):
+// flipped when it goes down, not on its repeats. Written by the window
+// procedure, read by the render thread.
+static std::atomic<bool> flight_exact_shown{false};
+static bool flight_tab_held = false; // main thread
 
 bool freeflight_configure(const FreeFlightSettings& settings, std::string& message) {
     flight_on = false;
@@ -61,6 +66,8 @@ bool freeflight_active() {
 bool freeflight_begin(const char* scenefile, std::string& message) {
     flight_start_at_path(flight_state);
     flight_held_keys.store(0);
+    flight_exact_shown.store(false);
+    flight_tab_held = false;
     flight_stick = FlightStick{};
     flight_pad = FlightPad{};
     flight_left_by_pad = false;
@@ -97,7 +104,7 @@ void freeflight_key(std::uint32_t virtual_key, bool down) {
     }
 }
 
-void freeflight_frame(std::uint32_t now) {
+void freeflight_steer(std::uint32_t now) {
     std::uint32_t elapsed = 0;
     if (flight_frames_started) {
         elapsed = now - flight_last_frame; // wraps with the clock
@@ -112,11 +119,23 @@ void freeflight_frame(std::uint32_t now) {
     flight_advance_stick(flight_state, actions, flight_stick, elapsed,
                          flight_record_dir.empty() ? nullptr : &flight_recording);
     flight_set_camera(flight_state);
+}
+
+void freeflight_frame(std::uint32_t now) {
+    freeflight_steer(now);
     draw_frame_at_camera();
 }
 
+bool freeflight_exact_shown() {
+    return flight_exact_shown.load(std::memory_order_relaxed);
+}
+
+bool freeflight_going() {
+    return DemoRunning != 0 && !flight_left_by_pad;
+}
+
 void freeflight_main() {
-    while (DemoRunning != 0 && !flight_left_by_pad) {
+    while (freeflight_going()) {
         freeflight_frame(GetDemoTime());
         BlitGraphic(screen);
     }
@@ -133,6 +152,15 @@ std::int32_t freeflight_window_key(std::uint32_t virtual_key, std::int32_t down)
     }
     if (virtual_key == 0 && down == 0) {
         flight_held_keys.store(0, std::memory_order_relaxed); // the window lost the keyboard
+        flight_tab_held = false;
+        return 0;
+    }
+    if (virtual_key == VK_TAB) {
+        if (down != 0 && !flight_tab_held) {
+            flight_exact_shown.store(!flight_exact_shown.load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
+        }
+        flight_tab_held = down != 0;
         return 0;
     }
     freeflight_key(virtual_key, down != 0);

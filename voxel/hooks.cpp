@@ -1,11 +1,13 @@
 // The three demo hooks the framework calls. Kept apart from the rest of the
 // module so that a program with hooks of its own (the host's tests) can link
 // the renderer without these. With free flight on (korvent --free) the same
-// hooks start, run and end the steered flight instead of the path's.
+// hooks start, run and end the steered flight instead of the path's; with
+// --detail they draw it with the detail renderer (voxel/detail_flight.h).
 #include "demosys/demosys.h"
 #include "scene/names.h"
 #include "spline/conversions.h"
 #include "voxel/demo_options.h"
+#include "voxel/detail_flight.h"
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
@@ -53,12 +55,23 @@ std::int32_t demoinit() {
             std::exit(1);
         }
     }
+    if (ready == 1 && DemoDetail) {
+        std::string message;
+        if (!detail_flight_begin(message)) {
+            std::fprintf(stderr, "korvent: %s\n", message.c_str());
+            std::exit(1);
+        }
+    }
     return ready;
 }
 
 void demomain() {
     if (freeflight_active()) {
-        freeflight_main();
+        DemoDetail ? detail_free_flight_main() : freeflight_main();
+        return;
+    }
+    if (DemoDetail) {
+        detail_flight_main();
         return;
     }
     const std::uint32_t t0 = GetDemoTime();
@@ -75,6 +88,7 @@ void demoquit() {
         return;
     }
     quitted = 1;
+    detail_flight_end(); // its threads read the camera state and the scene
     delete spline;
     spline = nullptr;
     std::string message;

@@ -26,6 +26,7 @@
 #include "scene/scenecheck.h"
 #include "scene/scenefile.h"
 #include "spline/conversions.h"
+#include "voxel/detail.h"
 #include "voxel/flightrecord.h"
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
@@ -37,6 +38,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -92,7 +94,25 @@ EM_JS(void, web_free_flight_ended, (), {
 });
 // clang-format on
 
+// The detail frame (korvent_detail), on the page's one thread: null, the
+// exact frame. Memory is taken when the size changes, never per frame.
+static DetailView* detail_view = nullptr;
+static DetailScratch* detail_scratch = nullptr;
+static std::vector<std::uint32_t> detail_pixels;
+
+// The camera as it stands, in detail, onto the canvas (of the frame's size).
+static void present_detail() {
+    detail_draw_frame(*detail_view, detail_pixels.data(), *detail_scratch);
+    seam_present_pixels(detail_pixels.data(), detail_view->width, detail_view->height,
+                        SeamRect{0, 0, detail_view->width, detail_view->height});
+}
+
 static void draw_and_present(std::uint32_t ms) {
+    if (detail_view != nullptr) {
+        Lenkung(int32_from_float(float_from_uint32(ms)));
+        present_detail();
+        return;
+    }
     ZeichneVoxel(float_from_uint32(ms));
     seam_present(screen, SeamRect{0, 0, frame_width, frame_height});
 }
@@ -168,6 +188,10 @@ static void free_frame() {
     }
     advance_free_flight();
     flight_set_camera(free_state);
+    if (detail_view != nullptr) {
+        present_detail();
+        return;
+    }
     draw_frame_at_camera();
     seam_present(screen, SeamRect{0, 0, frame_width, frame_height});
 }
@@ -375,6 +399,50 @@ EMSCRIPTEN_KEEPALIVE int korvent_free_state(std::int32_t* out) {
     out[5] = free_state.speed;
     out[6] = static_cast<std::int32_t>(free_state.time & 0x7FFFFFFFu);
     return free_flying ? 1 : 0;
+}
+
+// Frames from now on drawn by the detail renderer at width x height (the
+// canvas's size in device pixels), smooth, each size clamped to 320 x 240 ..
+// 3840 x 2160; the canvas takes the frame's size. 0 x 0: the exact frame
+// again. 1 when the frames are of the size asked (clamped), 0 when its
+// memory cannot be had (the exact frame then).
+EMSCRIPTEN_KEEPALIVE int korvent_detail(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) {
+        delete detail_view;
+        delete detail_scratch;
+        detail_view = nullptr;
+        detail_scratch = nullptr;
+        std::vector<std::uint32_t>().swap(detail_pixels);
+        return 1;
+    }
+    width = std::clamp(width, detail_min_width, detail_max_width);
+    height = std::clamp(height, detail_min_height, detail_max_height);
+    if (detail_view != nullptr && detail_view->width == width && detail_view->height == height) {
+        return 1;
+    }
+    if (detail_view == nullptr) {
+        detail_view = new (std::nothrow) DetailView;
+        detail_scratch = new (std::nothrow) DetailScratch;
+    }
+    try {
+        detail_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                             0u);
+    } catch (const std::bad_alloc&) {
+        detail_pixels.clear();
+    }
+    if (detail_view == nullptr || detail_scratch == nullptr || detail_pixels.empty()) {
+        korvent_detail(0, 0);
+        return 0;
+    }
+    detail_view_set(*detail_view, width, height, true);
+    return 1;
+}
+
+// The detail frame's size now, into out[0..1]; 0 x 0 while the exact frame
+// is drawn.
+EMSCRIPTEN_KEEPALIVE void korvent_detail_size(std::int32_t* out) {
+    out[0] = detail_view != nullptr ? detail_view->width : 0;
+    out[1] = detail_view != nullptr ? detail_view->height : 0;
 }
 
 // Writes the last free flight (flown in the scene shown) into the new

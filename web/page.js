@@ -1,6 +1,7 @@
 // The page around the module: loads the default scene, fits the picture to
 // the window at a whole scale, shows the frame rate, the Full screen button,
-// scenes dropped onto the picture, and the ?t=MS and ?scale=N options; and
+// scenes dropped onto the picture, the ?t=MS and ?scale=N options, the
+// picture in detail at the canvas's device pixels (?detail=1, Sharp); and
 // free flight (the Fly yourself button, ?free=1), steered by the keys (in
 // the module), a drag, fingers, the wheel and a gamepad. Landscapes made
 // from a seed (New landscape, the list, ?seed=N) or from two dropped
@@ -60,6 +61,28 @@ const freeFromStart = new URLSearchParams(location.search).get("free") === "1";
 const seedOption = new URLSearchParams(location.search).get("seed");
 const flightOption = new URLSearchParams(location.search).get("flight");
 
+// ?detail=1 and the Sharp button: the picture drawn at the canvas's size in
+// device pixels by the detail renderer (korvent_detail), not enlarged from
+// 320 x 240. Set again at each fit, once the module runs.
+const detailButton = document.getElementById("detail");
+let detailOn = new URLSearchParams(location.search).get("detail") === "1";
+let detailModule = null;
+function applyDetail() {
+  detailButton.setAttribute("aria-pressed", String(detailOn));
+  if (detailModule === null) {
+    return;
+  }
+  const ratio = window.devicePixelRatio || 1;
+  const width = detailOn ? Math.round(parseFloat(canvas.style.width) * ratio) : 0;
+  const height = detailOn ? Math.round(parseFloat(canvas.style.height) * ratio) : 0;
+  detailModule._korvent_detail(width, height);
+}
+detailButton.addEventListener("click", () => {
+  detailButton.blur(); // a key press must end the flight, not press the button
+  detailOn = !detailOn;
+  applyDetail();
+});
+
 // The largest whole scale at which the picture fits the stage without
 // scrolling (at least 1), placed on whole pixels so that every frame pixel
 // becomes an exact square of screen pixels.
@@ -74,6 +97,7 @@ function fit() {
   canvas.style.left = `${Math.max(0, Math.floor((width - frameWidth * scale) / 2))}px`;
   canvas.style.top = `${Math.max(0, Math.floor((height - frameHeight * scale) / 2))}px`;
   canvas.dataset.scale = String(scale);
+  applyDetail();
 }
 window.addEventListener("resize", fit);
 // The bars above the picture grow and shrink too (the scene tools, an
@@ -768,6 +792,8 @@ createKorvent({ korventCanvas: canvas }).then((module) => {
     say("This browser gives the page no 2D canvas.", true);
     return;
   }
+  detailModule = module;
+  applyDetail();
   startPage(module);
 }, (error) => say(`This browser cannot run the page (it needs WebAssembly with SIMD): ${
   error.message}`, true));

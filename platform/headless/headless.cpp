@@ -79,6 +79,23 @@ void seam_present(const std::uint16_t* frame, SeamRect destination) {
     if (state.open) {
         state.frame.assign(frame, frame + seam_frame_pixels);
         state.destination = destination;
+        state.frameBits = 16;
+        state.frameWidth = seam_frame_width;
+        state.frameHeight = seam_frame_height;
+        ++state.presented;
+    }
+}
+
+void seam_present_pixels(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                         SeamRect destination) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (state.open) {
+        state.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) *
+                                                 static_cast<std::size_t>(height));
+        state.destination = destination;
+        state.frameBits = 32;
+        state.frameWidth = width;
+        state.frameHeight = height;
         ++state.presented;
     }
 }

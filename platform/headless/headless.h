@@ -25,7 +25,12 @@ struct HeadlessState {
     bool fullscreen = false;
     std::uint64_t presented = 0;      // frames presented since the reset
     SeamRect destination{};           // the newest frame's
-    std::vector<std::uint16_t> frame; // the newest frame, 320 x 240 (empty: none yet)
+    std::vector<std::uint16_t> frame; // the newest RGB565 frame, 320 x 240 (empty: none yet)
+    // The newest frame of any kind: 16 (seam_present) or 32 bits a pixel
+    // (seam_present_pixels, its pixels in `pixels`); 0 before the first.
+    std::int32_t frameBits = 0;
+    std::int32_t frameWidth = 0, frameHeight = 0;
+    std::vector<std::uint32_t> pixels;
 };
 
 // No window, nothing presented, no events; a window has a 60 Hz display.

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,6 +40,39 @@ static std::mutex handoverLock; // guards the hand-over
 static bool windowOpen = false, handoverFresh = false;
 static Frame handover{};
 static SDL_Rect handoverDestination{};
+
+// 32-bit frames (seam_present_pixels) of any size: handed over as the
+// 16-bit ones, in a buffer swapped with the shown one, so that neither side
+// copies a large frame twice and memory is taken only when the size grows.
+struct WideFrame {
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0, height = 0;
+};
+static bool handoverWide = false; // guarded by handoverLock: the newest frame is 32-bit
+static WideFrame handoverPixels;  // guarded by handoverLock
+static bool shownWide = false;    // main thread only, as the rest below
+static WideFrame shownPixels;
+static SDL_Texture* wideTexture = nullptr;
+static std::int32_t wideTextureWidth = 0, wideTextureHeight = 0;
+
+// Main thread: the frame into a texture of its size, made anew when the
+// size changes. False when none can be made.
+static bool fill_wide_texture() {
+    if (wideTexture == nullptr || wideTextureWidth != shownPixels.width ||
+        wideTextureHeight != shownPixels.height) {
+        if (wideTexture != nullptr) {
+            SDL_DestroyTexture(wideTexture);
+        }
+        wideTexture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                              shownPixels.width, shownPixels.height);
+        wideTextureWidth = wideTexture != nullptr ? shownPixels.width : 0;
+        wideTextureHeight = wideTexture != nullptr ? shownPixels.height : 0;
+    }
+    return wideTexture != nullptr &&
+           SDL_UpdateTexture(wideTexture, nullptr, shownPixels.pixels.data(),
+                             shownPixels.width * 4) == 0;
+}
 
 // Game controllers: the main thread opens the first one attached (those
 // there at the start come as added too) and, when it goes, the next; after
@@ -104,7 +138,12 @@ static void show_newest() {
     {
         std::lock_guard<std::mutex> guard(handoverLock);
         if (handoverFresh) {
-            shown = handover; // the texture is filled outside the lock
+            shownWide = handoverWide; // the texture is filled outside the lock
+            if (shownWide) {
+                std::swap(shownPixels, handoverPixels);
+            } else {
+                shown = handover;
+            }
             shownDestination = handoverDestination;
             handoverFresh = false;
             dirty = true;
@@ -115,7 +154,11 @@ static void show_newest() {
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (shownDestination.w > 0) {
+    if (shownDestination.w > 0 && shownWide) {
+        if (fill_wide_texture()) {
+            SDL_RenderCopy(renderer, wideTexture, nullptr, &shownDestination);
+        }
+    } else if (shownDestination.w > 0) {
         SDL_UpdateTexture(texture, nullptr, shown.data(), seam_frame_width * 2);
         SDL_RenderCopy(renderer, texture, nullptr, &shownDestination);
     }
@@ -226,8 +269,30 @@ void seam_present(const std::uint16_t* frame, SeamRect destination) {
     if (windowOpen) {
         std::memcpy(handover.data(), frame, sizeof handover);
         handoverDestination = {destination.x, destination.y, destination.width, destination.height};
+        handoverWide = false;
         handoverFresh = true;
     }
+}
+
+// A frame too large for the memory the hand-over needs is not shown.
+void seam_present_pixels(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                         SeamRect destination) {
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::lock_guard<std::mutex> guard(handoverLock);
+    if (!windowOpen) {
+        return;
+    }
+    try {
+        handoverPixels.pixels.resize(count);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    std::memcpy(handoverPixels.pixels.data(), pixels, count * sizeof *pixels);
+    handoverPixels.width = width;
+    handoverPixels.height = height;
+    handoverDestination = {destination.x, destination.y, destination.width, destination.height};
+    handoverWide = true;
+    handoverFresh = true;
 }
 
 // Keys under the virtual-key codes Windows gives them: letters, digits, the

@@ -293,33 +293,74 @@ INT GetDeviceCaps(HDC, INT index) {
     return index == VREFRESH ? window.refreshRate : 0;
 }
 
-// Only the demo's picture is shown: the seam's frame, RGB565 (BI_BITFIELDS masks
-// F800, 07E0, 001F), top-down, and the whole of it; the backend cuts it to
-// the client area. Under the lock, so that a context released on the main
+// The demo's two kinds of picture, each whole and top-down: the RGB565
+// frame (BI_BITFIELDS masks F800, 07E0, 001F) and a 32-bit BI_RGB frame of
+// any size up to the seam's largest (bytes B, G, R and one unused, as
+// Windows reads them: 0x00RRGGBB little-endian). Windows also takes
+// bottom-up pictures, parts of one and other formats; the demo makes none of
+// them, so they show nothing here. The backend cuts the picture to the
+// client area. Under the lock, so that a context released on the main
 // thread draws nothing from that moment on.
-static INT present(HDC dc, const void* bits, const BITMAPINFO* info, SeamRect destination) {
-    standin_checkpoint();
+enum class Picture { none, rgb565, rgb32 };
+
+static Picture picture_of(const BITMAPINFO* info) {
     const BITMAPINFOHEADER& header = info->bmiHeader;
+    if (header.biBitCount == 32 && header.biCompression == BI_RGB && header.biPlanes == 1 &&
+        header.biWidth >= 1 && header.biWidth <= seam_pixels_largest && header.biHeight <= -1 &&
+        header.biHeight >= -seam_pixels_largest) {
+        return Picture::rgb32;
+    }
+    if (header.biWidth != seam_frame_width || header.biHeight != -seam_frame_height ||
+        header.biBitCount != 16 || header.biCompression != BI_BITFIELDS) {
+        return Picture::none;
+    }
+    // Only a BI_BITFIELDS block has the masks after its header.
     DWORD masks[3];
     std::memcpy(masks, reinterpret_cast<const char*>(info) + sizeof header, sizeof masks);
-    if (header.biWidth != seam_frame_width || header.biHeight != -seam_frame_height ||
-        header.biBitCount != 16 || header.biCompression != BI_BITFIELDS || masks[0] != 0xF800 ||
-        masks[1] != 0x07E0 || masks[2] != 0x001F) {
+    return masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F ? Picture::rgb565
+                                                                          : Picture::none;
+}
+
+static INT present(HDC dc, const void* bits, const BITMAPINFO* info, SeamRect destination) {
+    standin_checkpoint();
+    const Picture picture = picture_of(info);
+    if (picture == Picture::none) {
         return 0;
     }
     std::lock_guard<std::mutex> guard(lock);
     if (!window.dcTaken || dc != dc_handle) {
         return 0;
     }
-    seam_present(static_cast<const std::uint16_t*>(bits), destination);
-    return seam_frame_height;
+    if (picture == Picture::rgb565) {
+        seam_present(static_cast<const std::uint16_t*>(bits), destination);
+        return seam_frame_height;
+    }
+    const INT height = -info->bmiHeader.biHeight;
+    seam_present_pixels(static_cast<const std::uint32_t*>(bits), info->bmiHeader.biWidth, height,
+                        destination);
+    return height;
 }
 
-INT SetDIBitsToDevice(HDC dc, INT xDest, INT yDest, DWORD, DWORD, INT, INT, UINT, UINT,
-                      const void* bits, const BITMAPINFO* info, UINT) {
-    return present(dc, bits, info, SeamRect{xDest, yDest, seam_frame_width, seam_frame_height});
+// The whole picture unscaled, as the demo asks for it: the 16-bit frame at
+// its size; a 32-bit one with width, height and scan lines its own, from
+// its first row (else nothing, where Windows would show a part).
+INT SetDIBitsToDevice(HDC dc, INT xDest, INT yDest, DWORD width, DWORD height, INT xSrc, INT ySrc,
+                      UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
+                      UINT) {
+    if (picture_of(info) != Picture::rgb32) {
+        return present(dc, bits, info, SeamRect{xDest, yDest, seam_frame_width, seam_frame_height});
+    }
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    const auto rows = static_cast<DWORD>(-header.biHeight);
+    if (width != static_cast<DWORD>(header.biWidth) || height != rows || xSrc != 0 || ySrc != 0 ||
+        startScan != 0 || scanLines != rows) {
+        return 0;
+    }
+    return present(dc, bits, info, SeamRect{xDest, yDest, header.biWidth, -header.biHeight});
 }
 
+// The whole picture onto the destination; the source rectangle is taken to
+// be all of it, as the demo asks.
 INT StretchDIBits(HDC dc, INT xDest, INT yDest, INT destWidth, INT destHeight, INT, INT, INT, INT,
                   const void* bits, const BITMAPINFO* info, UINT, DWORD) {
     return present(dc, bits, info, SeamRect{xDest, yDest, destWidth, destHeight});

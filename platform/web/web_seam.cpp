@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 static std::uint32_t canvas_rgba[seam_frame_pixels];
 static bool canvas_open = false;
@@ -56,6 +58,15 @@ EM_JS(void, web_canvas_put, (const void* rgba, int width, int height), {
     }
     context.putImageData(image, 0, 0);
     Module["korventFramesShown"] += 1;
+});
+
+// A frame of another size than the canvas's gives the canvas its size.
+EM_JS(void, web_canvas_size, (int width, int height), {
+    const canvas = Module["korventCanvas"];
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+    }
 });
 
 EM_JS(void, web_screen_size, (std::int32_t* width, std::int32_t* height), {
@@ -134,7 +145,35 @@ void seam_present(const std::uint16_t* frame, SeamRect) {
     for (std::size_t i = 0; i < seam_frame_pixels; ++i) {
         canvas_rgba[i] = rgba_from_rgb565(frame[i]);
     }
+    web_canvas_size(seam_frame_width, seam_frame_height); // after 32-bit frames of another size
     web_canvas_put(canvas_rgba, seam_frame_width, seam_frame_height);
+}
+
+// 32-bit frames: the canvas takes the frame's size (the page scales it) and
+// the frame goes onto it as it is. The RGBA copy takes memory when the size
+// grows; a frame it cannot be had for is not shown.
+static std::vector<std::uint32_t> pixels_rgba;
+
+void seam_present_pixels(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                         SeamRect) {
+    if (!canvas_open) {
+        return;
+    }
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (pixels_rgba.size() < count) {
+        try {
+            pixels_rgba.resize(count);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = pixels[i];
+        pixels_rgba[i] =
+            0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
+    web_canvas_size(width, height);
+    web_canvas_put(pixels_rgba.data(), width, height);
 }
 
 bool seam_next_event(SeamEvent* event, std::uint32_t) {

@@ -3,7 +3,8 @@
 // with the frame at the largest whole factor, centred on black; Alt+Enter
 // switches to full screen and back without ending the flight; --vsync keeps
 // the program well under half a core; --show-fps puts the frame rate in the
-// title; the failures end with their codes and one line.
+// title; --detail shows the tool's detail frame of the client area's size,
+// also after Alt+Enter; the failures end with their codes and one line.
 #include "tests/support/processes.h"
 #include "tests/support/xsession.h"
 
@@ -57,6 +58,42 @@ std::vector<std::uint16_t> tool_frame(const std::string& scene) {
                                               static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
     }
     return frame;
+}
+
+// The tool's detail frame of the scene at 0 ms, width x height, 0xRRGGBB.
+std::vector<std::uint32_t> tool_detail_frame(const std::string& scene, int width, int height) {
+    const std::string raw = scene + "/detail.raw";
+    const std::string command = std::string(KORVENT_TOOL) + " render --scene '" + scene +
+                                "' --size " + std::to_string(width) + "x" + std::to_string(height) +
+                                " --format raw --out '" + raw + "' 0";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string bytes = e2e::read_file(raw);
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint32_t> frame(pixels, 0);
+    if (bytes.size() != pixels * 3) {
+        ADD_FAILURE() << "the raw detail frame has " << bytes.size() << " bytes";
+        return frame;
+    }
+    for (std::size_t i = 0; i < pixels; ++i) {
+        frame[i] = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[3 * i])) << 16 |
+                   static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[3 * i + 1])) << 8 |
+                   static_cast<std::uint8_t>(bytes[3 * i + 2]);
+    }
+    return frame;
+}
+
+// How many screen pixels differ from the frame, shown unscaled at the top
+// left of a screenshot of its size.
+std::size_t detail_misses(const e2e::Screenshot& shot, const std::vector<std::uint32_t>& frame) {
+    std::size_t misses = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            misses += (shot.at(x, y) & 0xFFFFFFu) !=
+                      frame[static_cast<std::size_t>(y) * static_cast<std::size_t>(shot.width) +
+                            static_cast<std::size_t>(x)];
+        }
+    }
+    return misses;
 }
 
 // A screen pixel (0xRRGGBB) in RGB565: the top bits of each channel, which
@@ -261,6 +298,42 @@ TEST_F(Desktop, AltEnterSwitchesToFullScreenAndBackAndAKeyThenEndsWithZero) {
     EXPECT_EQ(back.height, 240);
     EXPECT_EQ(compare(back, frame, 1, 0, 0).frame_misses, 0u);
     EXPECT_FALSE(e2e::wait_exit(demo, 300).has_value()) << "Alt+Enter ended the flight";
+    end_with_key();
+}
+
+TEST_F(Desktop, DetailShowsTheToolsDetailFrameAtTheClientSizeAlsoAfterAltEnter) {
+    const std::string scene = make_still_scene(scratch + "/still");
+    const std::vector<std::uint32_t> windowed = tool_detail_frame(scene, 640, 480);
+    const std::vector<std::uint32_t> full = tool_detail_frame(scene, screen_width, screen_height);
+    launch({"--detail", "--scale", "2", "--scene", scene});
+    const unsigned long window = wait_for_window(10s);
+    ASSERT_NE(window, 0u) << e2e::read_file(output);
+    struct Step {
+        const char* name;
+        int width, height;
+        const std::vector<std::uint32_t>& frame;
+    };
+    const Step steps[] = {{"--scale 2", 640, 480, windowed},
+                          {"Alt+Enter", screen_width, screen_height, full},
+                          {"Alt+Enter again", 640, 480, windowed}};
+    for (const Step& step : steps) {
+        if (&step != &steps[0]) {
+            press("alt+Return");
+        }
+        const auto deadline = Clock::now() + 5s;
+        e2e::Screenshot shot;
+        std::size_t misses = 0;
+        do {
+            std::this_thread::sleep_for(20ms);
+            shot = e2e::screenshot(x, e2e::find_window(x, title));
+            misses = shot.width == step.width && shot.height == step.height
+                         ? detail_misses(shot, step.frame)
+                         : step.frame.size();
+        } while (misses != 0 && Clock::now() < deadline);
+        EXPECT_EQ(shot.width, step.width) << step.name;
+        EXPECT_EQ(shot.height, step.height) << step.name;
+        EXPECT_EQ(misses, 0u) << step.name;
+    }
     end_with_key();
 }
 

@@ -210,6 +210,91 @@ TEST_F(StandinPresent, OtherPicturesDrawNothing) {
     EXPECT_EQ(headless_state().presented, 0u);
 }
 
+// korvent --detail's picture: 32-bit, BI_RGB, top-down, of any size up to
+// the seam's largest, handed on whole with its size, at its place unscaled
+// (SetDIBitsToDevice) or onto the destination (StretchDIBits).
+BITMAPINFO rgb32_info(std::int32_t width, std::int32_t height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+TEST_F(StandinPresent, ThirtyTwoBitTopDownPicturesOfAnySizeGoOutWhole) {
+    struct Case {
+        std::int32_t width, height;
+        SeamRect stretched;
+    };
+    const Case cases[] = {
+        {1, 1, {0, 0, 3, 3}}, {500, 300, {10, 20, 250, 150}}, {3840, 2160, {0, 0, 1920, 1080}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width) * c.height);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+        }
+        const BITMAPINFO picture = rgb32_info(c.width, c.height);
+        EXPECT_EQ(SetDIBitsToDevice(
+                      dc, 4, 5, static_cast<DWORD>(c.width), static_cast<DWORD>(c.height), 0, 0, 0,
+                      static_cast<UINT>(c.height), pixels.data(), &picture, DIB_RGB_COLORS),
+                  c.height);
+        HeadlessState shown = headless_state();
+        EXPECT_EQ(shown.frameBits, 32);
+        EXPECT_EQ(shown.frameWidth, c.width);
+        EXPECT_EQ(shown.frameHeight, c.height);
+        EXPECT_TRUE(shown.pixels == pixels);
+        expect_destination(shown.destination, {4, 5, c.width, c.height});
+        const SeamRect& d = c.stretched;
+        EXPECT_EQ(StretchDIBits(dc, d.x, d.y, d.width, d.height, 0, 0, c.width, c.height,
+                                pixels.data(), &picture, DIB_RGB_COLORS, SRCCOPY),
+                  c.height);
+        expect_destination(headless_state().destination, d);
+    }
+    // The RGB565 frame after it is a 16-bit one again.
+    EXPECT_EQ(set_bits(dc, good), 240);
+    EXPECT_EQ(headless_state().frameBits, 16);
+}
+
+// What Windows would show otherwise (flipped, converted, in part), the demo
+// never asks for: nothing is shown.
+TEST_F(StandinPresent, OtherThirtyTwoBitPicturesAndPartsDrawNothing) {
+    struct Case {
+        const char* name;
+        BITMAPINFO info;
+        DWORD width, height;
+        UINT startScan, scanLines;
+    };
+    Case cases[] = {{"bottom-up", rgb32_info(64, 48), 64, 48, 0, 48},
+                    {"24 bits", rgb32_info(64, 48), 64, 48, 0, 48},
+                    {"bit fields", rgb32_info(64, 48), 64, 48, 0, 48},
+                    {"too wide", rgb32_info(seam_pixels_largest + 1, 48), 0, 48, 0, 48},
+                    {"no width", rgb32_info(0, 48), 0, 48, 0, 48},
+                    {"part of the width", rgb32_info(64, 48), 32, 48, 0, 48},
+                    {"part of the rows", rgb32_info(64, 48), 64, 48, 8, 40}};
+    cases[0].info.bmiHeader.biHeight = 48;
+    cases[1].info.bmiHeader.biBitCount = 24;
+    cases[2].info.bmiHeader.biCompression = BI_BITFIELDS;
+    cases[3].width = static_cast<DWORD>(seam_pixels_largest + 1);
+    const std::vector<std::uint32_t> pixels(64 * 48);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, c.width, c.height, 0, 0, c.startScan, c.scanLines,
+                                    pixels.data(), &c.info, DIB_RGB_COLORS),
+                  0);
+    }
+    for (std::size_t i = 0; i < 5; ++i) { // the pictures themselves refused
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(StretchDIBits(dc, 0, 0, 10, 10, 0, 0, 64, 48, pixels.data(), &cases[i].info,
+                                DIB_RGB_COLORS, SRCCOPY),
+                  0);
+    }
+    EXPECT_EQ(headless_state().presented, 0u);
+}
+
 // The shutdown path gives the context back, then a null one should it run
 // again; from the release on nothing is drawn.
 TEST_F(StandinPresent, ReleasedContextDrawsNothing) {

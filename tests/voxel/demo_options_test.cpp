@@ -93,7 +93,8 @@ Read read_options(const char* line) {
 
 const std::string usage =
     "usage: korvent [--scene DIR] [--scale N] [--fullscreen] [--vsync] "
-    "[--no-vsync] [--show-fps] [--free] [--record DIR] [--key-spacing S] [--force]\n";
+    "[--no-vsync] [--show-fps] [--detail] [--free] [--record DIR] [--key-spacing S] "
+    "[--force]\n";
 
 } // namespace
 
@@ -105,6 +106,7 @@ TEST(DemoOptions, RunTheFlightWithTheSettingsAsked) {
         std::int32_t scale;
         bool fullscreen, vsync, show_fps;
         const char* folder;
+        bool detail = false;
     };
     const Case cases[] = {
         {"", 0, false, false, false, "."},
@@ -118,6 +120,8 @@ TEST(DemoOptions, RunTheFlightWithTheSettingsAsked) {
         {"--no-vsync --scale 3", 3, false, false, false, "."},
         {"--show-fps --scene scene", 0, false, false, true, "scene"},
         {"--scene=scene --scale 04", 4, false, false, false, "scene"},
+        {"--detail --scale 3", 3, false, false, false, ".", true},
+        {"--free --detail --fullscreen", 0, true, false, false, ".", true},
     };
     for (const Case& c : cases) {
         const Read read = read_options(c.line);
@@ -127,6 +131,7 @@ TEST(DemoOptions, RunTheFlightWithTheSettingsAsked) {
         EXPECT_EQ(DemoFullscreen, c.fullscreen) << c.line;
         EXPECT_EQ(DemoVsync, c.vsync) << c.line;
         EXPECT_EQ(DemoShowFps, c.show_fps) << c.line;
+        EXPECT_EQ(DemoDetail, c.detail) << c.line;
         EXPECT_EQ(read.folder, c.folder) << c.line;
     }
 }
@@ -172,9 +177,10 @@ TEST(DemoOptions, HelpAndVersionPrintAndEndWithZero) {
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
-    for (const char* option : {"--scene DIR", "--scale N", "--fullscreen", "--vsync", "--no-vsync",
-                               "--show-fps", "--free", "--record DIR", "--key-spacing S", "--force",
-                               "Page Up / R", "Alt+Enter", "Exit status"}) {
+    for (const char* option :
+         {"--scene DIR", "--scale N", "--fullscreen", "--vsync", "--no-vsync", "--show-fps",
+          "--detail", "--free", "Tab", "--record DIR", "--key-spacing S", "--force", "Page Up / R",
+          "Alt+Enter", "Exit status"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Read version = read_options("--version");

@@ -8,6 +8,8 @@
 // sent, left with Escape; and a phone-sized screen with nothing cut off. Landscapes from
 // seeds and scenes from dropped pictures as korvent-tool makes them; recorded
 // flights downloaded as zips and shared as links that fly them again.
+// ?detail=1 and the Sharp button: the tool's detail frame at the canvas's
+// size in device pixels, and the native frame again.
 //
 //   node page_test.js   with KORVENT_SITE, KORVENT_TOOL, KORVENT_SCRATCH as for
 //                       module_test.js, KORVENT_CHROMIUM (default /usr/bin/chromium)
@@ -240,6 +242,52 @@ test("?t=MS holds the native frame of that moment, in the canvas and as shown", 
     if (ms === 34000 && process.env.KORVENT_SCREENSHOT) {
       await page.waitForFunction(() => document.getElementById("fps").textContent !== "0 fps");
       await page.screenshot({ path: process.env.KORVENT_SCREENSHOT });
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+// The tool's detail frame of a moment, width x height, as RGBA bytes.
+function detailFrameAt(sceneDir, ms, width, height) {
+  const raw = path.join(scratch, `detail-${width}x${height}-${ms}.raw`);
+  const result = childProcess.spawnSync(toolPath, ["render", "--scene", sceneDir, "--size",
+    `${width}x${height}`, "--format", "raw", "--out", raw, String(ms)], { encoding: "utf8" });
+  assert.equal(result.status, 0, result.stderr);
+  const rgb = fs.readFileSync(raw);
+  assert.equal(rgb.length, width * height * 3);
+  const rgba = Buffer.alloc(width * height * 4, 255);
+  for (let i = 0; i < width * height; ++i) {
+    rgb.copy(rgba, 4 * i, 3 * i, 3 * i + 3);
+  }
+  return rgba;
+}
+
+test("?detail=1 draws the detail frame at the canvas's size in device pixels; Sharp switches back and forth", async () => {
+  for (const [scale, ratio] of [[1, 2], [2, 1.5]]) {
+    const { page, problems } = await openPage(`?detail=1&t=34000&scale=${scale}`,
+      { viewport: { width: 1280, height: 800, deviceScaleFactor: ratio } });
+    const what = `at scale ${scale} and ${ratio} device pixels a pixel`;
+    const width = support.frameWidth * scale * ratio;
+    const height = support.frameHeight * scale * ratio;
+    const detail = detailFrameAt(defaultScene, 34000, width, height);
+    const native = nativeFrameAt(defaultScene, 34000);
+    for (const [pressed, size, expected] of [["true", [width, height], detail],
+      ["false", [support.frameWidth, support.frameHeight], native],
+      ["true", [width, height], detail]]) {
+      const shown = await page.evaluate(() => {
+        const canvas = document.getElementById("screen");
+        return { width: canvas.width, height: canvas.height,
+          cssWidth: canvas.getBoundingClientRect().width,
+          pressed: document.getElementById("detail").getAttribute("aria-pressed") };
+      });
+      assert.equal(shown.pressed, pressed, what);
+      assert.deepEqual([shown.width, shown.height], size, `the canvas ${what}`);
+      assert.equal(shown.cssWidth, support.frameWidth * scale, `the canvas's box ${what}`);
+      const difference = support.firstDifference(await canvasPixels(page), expected, size[0]);
+      assert.equal(difference, null, `the canvas ${what}, Sharp ${pressed}: ${difference}`);
+      await page.click("#detail");
+      await waitForFrames(page, 2);
     }
     assert.deepEqual(problems, []);
     await page.close();

@@ -328,6 +328,46 @@ TEST_F(WineDemo, WindowShowsTheLinuxToolsFrameForItsTime) {
     }
 }
 
+// korvent.exe --detail through the real 32-bit DIB: with a scene whose one
+// key holds the camera still, the window shows the Linux tool's detail
+// frame of its client size, pixel for pixel.
+TEST_F(WineDemo, DetailShowsTheLinuxToolsDetailFrameOfTheClientSize) {
+    const fs::path scene = scratch.path / "still";
+    fs::create_directories(scene);
+    for (const char* name : {"colormap.bmp", "heightmap.bmp", "sky.BMP"}) {
+        fs::copy_file(fs::path(setting("KORVENT_SCENE_DIR")) / name, scene / name);
+    }
+    std::ofstream(scene / "keys2.txt") << "colormap.bmp\nheightmap.bmp\n1\n1000\n"
+                                       << "8388608 8388608 15000000 1500 90\n";
+    const fs::path raw = scratch.path / "detail.raw";
+    const Ran ran = run({setting("KORVENT_LINUX_TOOL"), "render", "--scene", scene.string(),
+                         "--size", "640x480", "--format", "raw", "--out", raw.string(), "0"},
+                        scratch.path / "render.out");
+    ASSERT_EQ(ran.code, 0) << ran.output;
+    const std::vector<std::uint8_t> frame = read_bytes(raw);
+    ASSERT_EQ(frame.size(), std::size_t{640 * 480 * 3});
+    launch(scene, {"wine", setting("KORVENT_EXE"), "--detail", "--scale", "2"});
+    const unsigned long window = wait_for_window(20s);
+    ASSERT_NE(window, 0u) << "no window; output: " << e2e::read_file(output);
+    std::size_t misses = frame.size();
+    const auto deadline = Clock::now() + 10s;
+    while (misses != 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        const e2e::Screenshot shot = e2e::screenshot(x, window);
+        ASSERT_EQ(shot.width, 640);
+        ASSERT_EQ(shot.height, 480);
+        misses = 0;
+        for (std::size_t i = 0; i < shot.rgb.size(); ++i) {
+            const std::uint32_t want = std::uint32_t{frame[3 * i]} << 16 |
+                                       std::uint32_t{frame[3 * i + 1]} << 8 | frame[3 * i + 2];
+            misses += (shot.rgb[i] & 0xFFFFFFu) != want;
+        }
+    }
+    EXPECT_EQ(misses, 0u) << "pixels unlike the Linux tool's detail frame";
+    press_key(window);
+    EXPECT_EQ(wait_end(5000), 0);
+}
+
 TEST_F(WineDemo, KeyPressEndsWithCodeZero) {
     launch(setting("KORVENT_SCENE_DIR"));
     const unsigned long window = wait_for_window(20s);
