@@ -29,6 +29,8 @@ const char* bmp_failure_text() {
     return failure_text;
 }
 
+namespace {
+
 // The header fields the loader looks at, decoded from the file's bytes.
 struct bmp_header_fields {
     std::uint16_t bfType;
@@ -39,6 +41,8 @@ struct bmp_header_fields {
     std::uint32_t biCompression;
     std::uint32_t biClrUsed;
 };
+
+} // namespace
 
 static std::uint16_t le16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

@@ -9,16 +9,12 @@
 
 #include <algorithm>
 
-namespace {
-
 // Screen columns whose rays are checked ahead: the view's edges, its centre
 // and halfway between.
-constexpr int view_columns[5] = {0, 80, 160, 240, 319};
+static constexpr int view_columns[5] = {0, 80, 160, 240, 319};
 // The rays take their first samples 1, 2, ... cells ahead; the nearest
 // ones decide whether the camera looks as if it were inside the ground.
-constexpr int cells_ahead = 6;
-
-} // namespace
+static constexpr int cells_ahead = 6;
 
 std::int32_t terrain_near_camera(const std::vector<std::uint8_t>& height, std::int32_t x,
                                  std::int32_t y, std::int32_t heading) {
@@ -75,7 +71,9 @@ struct ClearanceWatch {
     ClearanceReport report;
 };
 
-void watch_clearance(void* context, std::uint32_t ms, const PathCamera& camera) {
+} // namespace
+
+static void watch_clearance(void* context, std::uint32_t ms, const PathCamera& camera) {
     ClearanceWatch& watch = *static_cast<ClearanceWatch*>(context);
     const std::int64_t margin =
         static_cast<std::int64_t>(camera.z) -
@@ -88,8 +86,6 @@ void watch_clearance(void* context, std::uint32_t ms, const PathCamera& camera) 
         watch.on_low(watch.context, ms);
     }
 }
-
-} // namespace
 
 ClearanceReport check_clearance(const std::vector<std::uint8_t>& height, const FlightPath& path,
                                 void (*on_low)(void* context, std::uint32_t ms), void* context) {

@@ -22,16 +22,26 @@ enum Material : int {
     material_snow,
 };
 
-constexpr int levels = 32;
-
 // A material's colour at three brightnesses: in shadow, lit, in full sun.
 struct Ramp {
     Rgb shadow, lit, bright;
 };
 
+enum Field : std::uint64_t {
+    field_grain = 11,
+    field_patches,
+    field_trees,
+    field_ripples,
+    field_jitter,
+};
+
+} // namespace
+
+static constexpr int levels = 32;
+
 // Fog moves every colour toward white with distance, so the near colours are
 // rich and a little dark; that keeps them apart once the fog pales them.
-constexpr Ramp ramps[8] = {
+static constexpr Ramp ramps[8] = {
     {{10, 32, 70}, {30, 90, 140}, {80, 170, 185}},       // water: deep to shallow
     {{90, 76, 52}, {196, 178, 128}, {240, 226, 180}},    // sand
     {{22, 52, 18}, {70, 132, 40}, {150, 196, 80}},       // grass
@@ -44,23 +54,13 @@ constexpr Ramp ramps[8] = {
 
 // The sun, from the upper left of the map and 32 degrees up: horizontal
 // direction toward it and the rise per cell of distance (tan of elevation).
-constexpr double sun_x = -0.7808688094430304; // (-0.78, -0.62) normalised
-constexpr double sun_y = -0.6246950475544243;
-constexpr double sun_rise = 0.625;
+static constexpr double sun_x = -0.7808688094430304; // (-0.78, -0.62) normalised
+static constexpr double sun_y = -0.6246950475544243;
+static constexpr double sun_rise = 0.625;
 // Height bytes per cell of horizontal distance that count as a 45-degree
 // slope for lighting: the voxel view shows the relief squashed, so the light
 // is cast on a gentler copy of it.
-constexpr double height_per_cell = 3.2;
-
-enum Field : std::uint64_t {
-    field_grain = 11,
-    field_patches,
-    field_trees,
-    field_ripples,
-    field_jitter,
-};
-
-} // namespace
+static constexpr double height_per_cell = 3.2;
 
 static Rgb mix(Rgb a, Rgb b, double t) {
     return {round_channel(lerp(a.r, b.r, t)), round_channel(lerp(a.g, b.g, t)),

@@ -14,19 +14,15 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
-
 // Flight tuning.
-constexpr int key_spacing_ms = 1000;
-constexpr double cells_per_second = 5.5;
+static constexpr int key_spacing_ms = 1000;
+static constexpr double cells_per_second = 5.5;
 // Height of the camera over the highest ground near it, in altitude units
 // (a height byte is 2 units).
-constexpr double cruise_clearance = 24.0;
-constexpr int base_horizon = 96;
+static constexpr double cruise_clearance = 24.0;
+static constexpr int base_horizon = 96;
 // Heading units the camera may turn between keys (about 21 degrees).
-constexpr double max_turn_per_key = 240.0;
-
-} // namespace
+static constexpr double max_turn_per_key = 240.0;
 
 // ---- Altitude and horizon -----------------------------------------------------
 
@@ -180,11 +176,15 @@ static double sharpest_turn(const std::vector<double>& headings) {
     return sharpest;
 }
 
+namespace {
+
 // Marks the two keys around each moment that came too close.
 struct LowContext {
     std::vector<int>* raise; // per key: 1 when it is to be lifted
     int spacing_ms;
 };
+
+} // namespace
 
 static void collect_low(void* context, std::uint32_t ms) {
     LowContext& low = *static_cast<LowContext*>(context);

@@ -20,13 +20,13 @@ struct Cell {
     int x, y; // unwrapped
 };
 
-constexpr double leg_length = 56.0;
-
 enum Field : std::uint64_t {
     field_route = 31,
 };
 
 } // namespace
+
+static constexpr double leg_length = 56.0;
 
 // ---- Route planning ---------------------------------------------------------
 

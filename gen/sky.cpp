@@ -12,35 +12,37 @@
 
 namespace {
 
-constexpr int gradient_steps = 32;
-constexpr int cloud_states = 8;
-// Sky rows that can be shown: 15 at the top of a full-screen sky down to 254
-// directly above the white band.
-constexpr int top_shown = 15;
-constexpr int horizon_row = 254;
-
 enum Field : std::uint64_t {
     field_clouds = 21,
     field_detail,
 };
 
-// Colours from the horizon (t = 0) up to the zenith (t = 1).
+// A colour of the sky's gradient.
 struct Stop {
     double t;
     double r, g, b;
 };
-constexpr Stop stops[5] = {
+
+} // namespace
+
+static constexpr int gradient_steps = 32;
+static constexpr int cloud_states = 8;
+// Sky rows that can be shown: 15 at the top of a full-screen sky down to 254
+// directly above the white band.
+static constexpr int top_shown = 15;
+static constexpr int horizon_row = 254;
+
+// Colours from the horizon (t = 0) up to the zenith (t = 1).
+static constexpr Stop stops[5] = {
     {0.0, 252, 253, 255}, {0.06, 226, 236, 248}, {0.22, 160, 196, 238},
     {0.55, 92, 144, 222}, {1.0, 52, 96, 196},
 };
 
 // 4 x 4 ordered-dither thresholds in [0, 1).
-constexpr double bayer[4][4] = {{0.0 / 16, 8.0 / 16, 2.0 / 16, 10.0 / 16},
-                                {12.0 / 16, 4.0 / 16, 14.0 / 16, 6.0 / 16},
-                                {3.0 / 16, 11.0 / 16, 1.0 / 16, 9.0 / 16},
-                                {15.0 / 16, 7.0 / 16, 13.0 / 16, 5.0 / 16}};
-
-} // namespace
+static constexpr double bayer[4][4] = {{0.0 / 16, 8.0 / 16, 2.0 / 16, 10.0 / 16},
+                                       {12.0 / 16, 4.0 / 16, 14.0 / 16, 6.0 / 16},
+                                       {3.0 / 16, 11.0 / 16, 1.0 / 16, 9.0 / 16},
+                                       {15.0 / 16, 7.0 / 16, 13.0 / 16, 5.0 / 16}};
 
 static void gradient_colour(double t, double& r, double& g, double& b) {
     for (int i = 1; i < 5; ++i) {

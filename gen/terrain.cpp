@@ -126,9 +126,9 @@ struct BrushCell {
     double weight;
 };
 
-constexpr int brush_radius = 3;
-
 } // namespace
+
+static constexpr int brush_radius = 3;
 
 static std::vector<BrushCell> make_brush() {
     std::vector<BrushCell> brush;

@@ -202,7 +202,11 @@ static std::string program_name(const OptionCommand& command) {
                : std::string(command.name, static_cast<std::size_t>(space - command.name));
 }
 
+namespace {
+
 enum class BuiltIn { none, help, version };
+
+} // namespace
 
 static BuiltIn built_in(const char* argument) {
     if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {

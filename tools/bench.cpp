@@ -36,10 +36,14 @@ static void flight_times(float (&times)[flight_points]) {
     }
 }
 
+namespace {
+
 struct RunRate {
     double per_second;
     long long count;
 };
+
+} // namespace
 
 // The ray steps of one frame at each flight point; the same in every run.
 static double steps_per_frame(const float (&times)[flight_points]) {

@@ -58,14 +58,7 @@ bool render_detail_frames(const std::vector<FrameTime>& times, const DetailSize&
         }
         return atomic_write_file(name, bytes.data(), bytes.size(), why);
     };
-    std::size_t done = 0;
-    stages.progress = [&](std::size_t now_done) {
-        done = now_done;
-        progress_update(progress, done);
-    };
-    const bool written = pipeline_run(times.size(), jobs, slots, stages, reason);
-    progress_update(progress, done, true);
-    progress_end(progress);
+    const bool written = pipeline_run_shown(times.size(), jobs, slots, stages, progress, reason);
     detail_pool_stop();
     return written;
 }

@@ -80,10 +80,14 @@ static std::size_t png_most_bytes(std::size_t width, std::size_t height) {
     return width * height * 3 + height + 64 * 1024;
 }
 
+namespace {
+
 struct PngSink {
     std::vector<std::uint8_t>* encoded;
     char message[128];
 };
+
+} // namespace
 
 static void png_sink_write(png_structp png, png_bytep data, png_size_t size) {
     auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));

@@ -14,7 +14,9 @@ struct ToolCommand {
     int (*run)(int, char**);
 };
 
-const ToolCommand tool_commands[] = {
+} // namespace
+
+static const ToolCommand tool_commands[] = {
     {&render_command, tool_render}, {&camera_command, tool_camera}, {&check_command, tool_check},
     {&bench_command, tool_bench},   {&gen_command, tool_gen},       {&import_command, tool_import},
 #ifdef KORVENT_VIDEO
@@ -22,19 +24,19 @@ const ToolCommand tool_commands[] = {
 #endif
 };
 
-const OptionCommand tool_command = {
+static const OptionCommand tool_command = {
     .name = "korvent-tool",
     .summary = "The Korvent flight's own code without a window.",
     .operands = "COMMAND [OPTIONS] [ARGUMENTS]",
 };
 
 // "render" of "korvent-tool render".
-const char* word_of(const OptionCommand& command) {
+static const char* word_of(const OptionCommand& command) {
     const char* space = std::strchr(command.name, ' ');
     return space != nullptr ? space + 1 : command.name;
 }
 
-std::string help_text() {
+static std::string help_text() {
     std::string text = std::string("korvent-tool: ") + tool_command.summary +
                        "\n\n"
                        "usage: korvent-tool COMMAND [OPTIONS] [ARGUMENTS]\n"
@@ -58,12 +60,10 @@ std::string help_text() {
     return text;
 }
 
-int print(const std::string& text) {
+static int print(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     return options_output_done(tool_command.name);
 }
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {

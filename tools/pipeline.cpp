@@ -2,6 +2,8 @@
 // stage waits on its own condition.
 #include "tools/pipeline.h"
 
+#include "tools/progress.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -33,10 +35,12 @@ struct Pipeline {
     std::string reason;
 };
 
+} // namespace
+
 // With the lock held: a frame failed. The earliest failing frame's reason is
 // the one reported; frames after it are dropped, frames before it still go
 // through, as they would have before it in a run on one thread.
-void fail(Pipeline& p, std::size_t frame, std::string reason) {
+static void fail(Pipeline& p, std::size_t frame, std::string reason) {
     if (!p.failed || frame < p.failed_frame) {
         p.failed_frame = frame;
         p.reason = std::move(reason);
@@ -47,12 +51,12 @@ void fail(Pipeline& p, std::size_t frame, std::string reason) {
     p.worked.notify_all();
 }
 
-bool dropped(const Pipeline& p, std::size_t frame) {
+static bool dropped(const Pipeline& p, std::size_t frame) {
     return p.failed && frame > p.failed_frame;
 }
 
 // With the lock held: a frame leaves the pipeline (done or not).
-void settle(Pipeline& p, std::size_t slot, bool through) {
+static void settle(Pipeline& p, std::size_t slot, bool through) {
     p.free_slots.push_back(slot);
     ++p.settled;
     if (through) {
@@ -61,7 +65,7 @@ void settle(Pipeline& p, std::size_t slot, bool through) {
     p.slot_freed.notify_all();
 }
 
-void run_worker(Pipeline& p, const PipelineStages& stages, std::size_t worker) {
+static void run_worker(Pipeline& p, const PipelineStages& stages, std::size_t worker) {
     std::unique_lock<std::mutex> held(p.lock);
     for (;;) {
         p.produced.wait(held, [&] { return !p.to_work.empty() || !p.producing; });
@@ -93,7 +97,7 @@ void run_worker(Pipeline& p, const PipelineStages& stages, std::size_t worker) {
 }
 
 // Takes the frame next in order from to_finish, if it is there.
-bool take_next(Pipeline& p, std::size_t& slot) {
+static bool take_next(Pipeline& p, std::size_t& slot) {
     for (auto it = p.to_finish.begin(); it != p.to_finish.end(); ++it) {
         if (it->first == p.next_to_finish) {
             slot = it->second;
@@ -104,7 +108,7 @@ bool take_next(Pipeline& p, std::size_t& slot) {
     return false;
 }
 
-void run_finisher(Pipeline& p, const PipelineStages& stages, std::size_t count) {
+static void run_finisher(Pipeline& p, const PipelineStages& stages, std::size_t count) {
     std::unique_lock<std::mutex> held(p.lock);
     while (p.next_to_finish < count) {
         std::size_t slot = 0;
@@ -136,17 +140,17 @@ void run_finisher(Pipeline& p, const PipelineStages& stages, std::size_t count) 
     p.to_finish.clear();
 }
 
-constexpr auto progress_interval = std::chrono::milliseconds(100);
+static constexpr auto progress_interval = std::chrono::milliseconds(100);
 
-void report(const PipelineStages& stages, std::size_t done) {
+static void report(const PipelineStages& stages, std::size_t done) {
     if (stages.progress) {
         stages.progress(done);
     }
 }
 
 // With the lock held: waits a little for a change, then reports progress.
-void wait_and_report(Pipeline& p, std::unique_lock<std::mutex>& held,
-                     const PipelineStages& stages) {
+static void wait_and_report(Pipeline& p, std::unique_lock<std::mutex>& held,
+                            const PipelineStages& stages) {
     p.slot_freed.wait_for(held, progress_interval);
     const std::size_t done = p.done;
     held.unlock();
@@ -155,7 +159,7 @@ void wait_and_report(Pipeline& p, std::unique_lock<std::mutex>& held,
 }
 
 // The caller's stage: every frame in order, each into a free slot.
-void run_producer(Pipeline& p, const PipelineStages& stages, std::size_t count) {
+static void run_producer(Pipeline& p, const PipelineStages& stages, std::size_t count) {
     std::unique_lock<std::mutex> held(p.lock);
     for (std::size_t frame = 0; frame < count && !p.failed; ++frame) {
         while (!p.failed && p.free_slots.empty()) {
@@ -190,8 +194,6 @@ void run_producer(Pipeline& p, const PipelineStages& stages, std::size_t count) 
     }
 }
 
-} // namespace
-
 bool pipeline_run(std::size_t count, std::size_t workers, std::size_t slots,
                   const PipelineStages& stages, std::string& reason) {
     Pipeline p;
@@ -215,4 +217,17 @@ bool pipeline_run(std::size_t count, std::size_t workers, std::size_t slots,
         return false;
     }
     return true;
+}
+
+bool pipeline_run_shown(std::size_t count, std::size_t workers, std::size_t slots,
+                        PipelineStages& stages, Progress& progress, std::string& reason) {
+    std::size_t done = 0;
+    stages.progress = [&](std::size_t now_done) {
+        done = now_done;
+        progress_update(progress, done);
+    };
+    const bool through = pipeline_run(count, workers, slots, stages, reason);
+    progress_update(progress, done, true);
+    progress_end(progress);
+    return through;
 }

@@ -27,6 +27,8 @@
 #include <functional>
 #include <string>
 
+struct Progress; // tools/progress.h
+
 struct PipelineStages {
     std::function<bool(std::size_t frame, std::size_t slot, std::string& reason)> produce;
     std::function<bool(std::size_t frame, std::size_t slot, std::size_t worker,
@@ -41,3 +43,9 @@ struct PipelineStages {
 // went through every stage.
 bool pipeline_run(std::size_t count, std::size_t workers, std::size_t slots,
                   const PipelineStages& stages, std::string& reason);
+
+// pipeline_run with its progress shown on the bar: redrawn as frames get
+// through, the final count drawn once however short the run, then wiped.
+// Sets stages.progress.
+bool pipeline_run_shown(std::size_t count, std::size_t workers, std::size_t slots,
+                        PipelineStages& stages, Progress& progress, std::string& reason);

@@ -4,18 +4,24 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define korvent_isatty _isatty
 #else
 #include <unistd.h>
-#define korvent_isatty isatty
 #endif
 
 static constexpr auto redraw_interval = std::chrono::milliseconds(250);
 static constexpr std::size_t bar_cells = 30;
 static constexpr std::size_t line_width = 79;
 
+static bool stderr_is_terminal() {
+#ifdef _WIN32
+    return _isatty(2) != 0;
+#else
+    return isatty(2) != 0;
+#endif
+}
+
 bool progress_wanted(bool quiet) {
-    return !quiet && korvent_isatty(2) != 0;
+    return !quiet && stderr_is_terminal();
 }
 
 void progress_begin(Progress& progress, std::size_t total, bool shown) {

@@ -51,6 +51,8 @@ const OptionCommand render_command = {
     .operands_help = time_operand_help,
 };
 
+namespace {
+
 // Each slot: one drawn frame; each worker: its own encoding buffers.
 struct RenderJob {
     bool png;
@@ -59,6 +61,8 @@ struct RenderJob {
     std::vector<std::vector<std::uint8_t>> rgb;
     std::vector<std::vector<std::uint8_t>> encoded;
 };
+
+} // namespace
 
 static bool render_frames(const std::vector<FrameTime>& times, RenderJob& job, std::size_t jobs,
                           bool quiet, std::string& reason) {
@@ -87,15 +91,7 @@ static bool render_frames(const std::vector<FrameTime>& times, RenderJob& job, s
         }
         return atomic_write_file(name, bytes.data(), bytes.size(), why);
     };
-    std::size_t done = 0;
-    stages.progress = [&](std::size_t now_done) {
-        done = now_done;
-        progress_update(progress, done);
-    };
-    const bool written = pipeline_run(times.size(), jobs, slots, stages, reason);
-    // The final count is shown once, however short the run, before the bar goes.
-    progress_update(progress, done, true);
-    progress_end(progress);
+    const bool written = pipeline_run_shown(times.size(), jobs, slots, stages, progress, reason);
     return written;
 }
 

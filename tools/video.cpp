@@ -88,19 +88,11 @@ struct VideoCodec {
     int crf_default;
     int crf_most;
 };
-const VideoCodec h264_codec = {"h264", "libx264", 20, 51};
-const VideoCodec vp9_codec = {"vp9", "libvpx-vp9", 31, 63};
-const VideoCodec* const video_codecs[] = {&h264_codec, &vp9_codec};
 
 struct VideoContainer {
     const char* ending;          // of the file's name, in lower case
     const char* format;          // FFmpeg's name for the muxer
     const VideoCodec* codecs[2]; // the first one is the default
-};
-const VideoContainer video_containers[] = {
-    {".mp4", "mp4", {&h264_codec, nullptr}},
-    {".webm", "webm", {&vp9_codec, nullptr}},
-    {".mkv", "matroska", {&h264_codec, &vp9_codec}},
 };
 
 struct VideoSettings {
@@ -118,14 +110,50 @@ struct VideoSettings {
     DetailSize size; // given: detail frames of that size instead of scaled exact ones
 };
 
-std::string av_error_text(int code) {
+// What the frame stage hands the workers: the exact frame widened to 8-bit
+// RGB as the PNGs are, or a detail frame (0x00RRGGBB, bytes B, G, R, 0 in
+// memory), and the video's size.
+struct VideoSource {
+    int width;
+    int height;
+    AVPixelFormat format;
+    int bytes_per_pixel;
+    int video_width;
+    int video_height;
+};
+
+// The encoder, the file it goes into, and one scaler and one picture per
+// slot for the workers.
+struct Video {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVStream* stream = nullptr;
+    AVPacket* packet = nullptr;
+    bool header_written = false;
+    std::vector<SwsContext*> scalers;
+    std::vector<AVFrame*> pictures;
+    std::vector<std::vector<std::uint8_t>> frames; // the source's pixels
+};
+
+} // namespace
+
+static const VideoCodec h264_codec = {"h264", "libx264", 20, 51};
+static const VideoCodec vp9_codec = {"vp9", "libvpx-vp9", 31, 63};
+static const VideoCodec* const video_codecs[] = {&h264_codec, &vp9_codec};
+static const VideoContainer video_containers[] = {
+    {".mp4", "mp4", {&h264_codec, nullptr}},
+    {".webm", "webm", {&vp9_codec, nullptr}},
+    {".mkv", "matroska", {&h264_codec, &vp9_codec}},
+};
+
+static std::string av_error_text(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
 }
 
-bool whole_option(const OptionResults& options, const char* name, std::uint64_t low,
-                  std::uint64_t high, int& value, std::string& reason) {
+static bool whole_option(const OptionResults& options, const char* name, std::uint64_t low,
+                         std::uint64_t high, int& value, std::string& reason) {
     if (!option_given(options, name)) {
         return true;
     }
@@ -140,8 +168,8 @@ bool whole_option(const OptionResults& options, const char* name, std::uint64_t 
     return true;
 }
 
-bool milliseconds_option(const OptionResults& options, const char* name, double& value, bool& given,
-                         std::string& reason) {
+static bool milliseconds_option(const OptionResults& options, const char* name, double& value,
+                                bool& given, std::string& reason) {
     given = option_given(options, name);
     if (!given) {
         return true;
@@ -160,7 +188,7 @@ bool milliseconds_option(const OptionResults& options, const char* name, double&
 }
 
 // The container the name's ending (in any case) chooses; null when none.
-const VideoContainer* container_of(const std::string& name) {
+static const VideoContainer* container_of(const std::string& name) {
     std::string lower = name;
     for (char& c : lower) {
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -176,7 +204,7 @@ const VideoContainer* container_of(const std::string& name) {
 }
 
 // "A, B or C" of the words in order.
-std::string word_list(const std::vector<std::string>& words) {
+static std::string word_list(const std::vector<std::string>& words) {
     std::string list;
     for (std::size_t i = 0; i < words.size(); ++i) {
         list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
@@ -184,7 +212,7 @@ std::string word_list(const std::vector<std::string>& words) {
     return list;
 }
 
-std::string container_endings() {
+static std::string container_endings() {
     std::vector<std::string> endings;
     for (const VideoContainer& container : video_containers) {
         endings.emplace_back(container.ending);
@@ -193,7 +221,7 @@ std::string container_endings() {
 }
 
 // "h264 goes in .mp4 or .mkv, vp9 in .webm or .mkv", from the table.
-std::string accepted_pairs() {
+static std::string accepted_pairs() {
     std::string pairs;
     for (const VideoCodec* codec : video_codecs) {
         std::vector<std::string> endings;
@@ -211,8 +239,8 @@ std::string accepted_pairs() {
 // The container from --out and the codec from --codec, or the container's
 // own when not given; false with reason for a name that chooses no
 // container, an unknown codec, or a codec the container does not take.
-bool read_container_and_codec(const OptionResults& options, VideoSettings& settings,
-                              std::string& reason) {
+static bool read_container_and_codec(const OptionResults& options, VideoSettings& settings,
+                                     std::string& reason) {
     settings.container = container_of(settings.out);
     if (settings.container == nullptr) {
         reason = "--out \"" + settings.out + "\" must end in " + container_endings() +
@@ -244,7 +272,7 @@ bool read_container_and_codec(const OptionResults& options, VideoSettings& setti
 }
 
 // --size, without --scale, even both ways for the encoder's 4:2:0 colours.
-bool read_size(const OptionResults& options, VideoSettings& settings, std::string& reason) {
+static bool read_size(const OptionResults& options, VideoSettings& settings, std::string& reason) {
     if (!parse_size(options, settings.size, reason)) {
         return false;
     }
@@ -259,7 +287,8 @@ bool read_size(const OptionResults& options, VideoSettings& settings, std::strin
     return true;
 }
 
-bool read_settings(const OptionResults& options, VideoSettings& settings, std::string& reason) {
+static bool read_settings(const OptionResults& options, VideoSettings& settings,
+                          std::string& reason) {
     settings.out = option_value(options, "out", "");
     if (settings.out.empty()) {
         reason = "--out must name a file";
@@ -282,7 +311,8 @@ bool read_settings(const OptionResults& options, VideoSettings& settings, std::s
 // TO, the end of the flight (its last key's time) when not given, not
 // before FROM; false with reason naming the option at fault, as given.
 // Needs the loaded path.
-bool check_time_span(const OptionResults& options, VideoSettings& settings, std::string& reason) {
+static bool check_time_span(const OptionResults& options, VideoSettings& settings,
+                            std::string& reason) {
     const std::string from = option_value(options, "from", "0");
     if (settings.to_given) {
         if (settings.to < settings.from) {
@@ -304,7 +334,7 @@ bool check_time_span(const OptionResults& options, VideoSettings& settings, std:
 
 // FROM + k * 1000 / FPS for k = 0, 1, ... up to and including TO, each
 // computed from k in double precision.
-std::vector<float> frame_times(const VideoSettings& settings) {
+static std::vector<float> frame_times(const VideoSettings& settings) {
     std::vector<float> times;
     const double step = 1000.0 / settings.fps;
     for (std::size_t k = 0;; ++k) {
@@ -317,19 +347,7 @@ std::vector<float> frame_times(const VideoSettings& settings) {
     return times;
 }
 
-// What the frame stage hands the workers: the exact frame widened to 8-bit
-// RGB as the PNGs are, or a detail frame (0x00RRGGBB, bytes B, G, R, 0 in
-// memory), and the video's size.
-struct VideoSource {
-    int width;
-    int height;
-    AVPixelFormat format;
-    int bytes_per_pixel;
-    int video_width;
-    int video_height;
-};
-
-VideoSource video_source(const VideoSettings& settings) {
+static VideoSource video_source(const VideoSettings& settings) {
     if (settings.size.given) {
         return VideoSource{settings.size.width, settings.size.height, AV_PIX_FMT_BGR0, 4,
                            settings.size.width, settings.size.height};
@@ -342,26 +360,13 @@ VideoSource video_source(const VideoSettings& settings) {
                        frame_height * settings.scale};
 }
 
-// The encoder, the file it goes into, and one scaler and one picture per
-// slot for the workers.
-struct Video {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* encoder = nullptr;
-    AVStream* stream = nullptr;
-    AVPacket* packet = nullptr;
-    bool header_written = false;
-    std::vector<SwsContext*> scalers;
-    std::vector<AVFrame*> pictures;
-    std::vector<std::vector<std::uint8_t>> frames; // the source's pixels
-};
-
 // What the YUV is and what the stream is tagged with: one place for both.
-constexpr AVColorPrimaries video_primaries = AVCOL_PRI_BT709;
-constexpr AVColorTransferCharacteristic video_transfer = AVCOL_TRC_BT709;
-constexpr AVColorSpace video_matrix = AVCOL_SPC_BT709;
-constexpr AVColorRange video_range = AVCOL_RANGE_MPEG; // limited: Y 16 to 235
+static constexpr AVColorPrimaries video_primaries = AVCOL_PRI_BT709;
+static constexpr AVColorTransferCharacteristic video_transfer = AVCOL_TRC_BT709;
+static constexpr AVColorSpace video_matrix = AVCOL_SPC_BT709;
+static constexpr AVColorRange video_range = AVCOL_RANGE_MPEG; // limited: Y 16 to 235
 
-void video_free(Video& video) {
+static void video_free(Video& video) {
     for (SwsContext* scaler : video.scalers) {
         sws_freeContext(scaler);
     }
@@ -377,8 +382,8 @@ void video_free(Video& video) {
     }
 }
 
-bool open_encoder(Video& video, const VideoSettings& settings, const std::string& path,
-                  std::string& reason) {
+static bool open_encoder(Video& video, const VideoSettings& settings, const std::string& path,
+                         std::string& reason) {
     const char* container = settings.container->format;
     const char* encoder_name = settings.codec->encoder;
     int code = avformat_alloc_output_context2(&video.format, nullptr, container, path.c_str());
@@ -446,8 +451,8 @@ bool open_encoder(Video& video, const VideoSettings& settings, const std::string
     return true;
 }
 
-bool make_slots(Video& video, const VideoSettings& settings, std::size_t slots,
-                std::string& reason) {
+static bool make_slots(Video& video, const VideoSettings& settings, std::size_t slots,
+                       std::string& reason) {
     const VideoSource source = video_source(settings);
     const int width = source.video_width;
     const int height = source.video_height;
@@ -491,7 +496,7 @@ bool make_slots(Video& video, const VideoSettings& settings, std::size_t slots,
 }
 
 // Hands the encoder's finished packets to the file.
-bool write_packets(Video& video, std::string& reason) {
+static bool write_packets(Video& video, std::string& reason) {
     for (;;) {
         const int code = avcodec_receive_packet(video.encoder, video.packet);
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) {
@@ -516,7 +521,7 @@ bool write_packets(Video& video, std::string& reason) {
     }
 }
 
-bool encode(Video& video, AVFrame* picture, std::string& reason) {
+static bool encode(Video& video, AVFrame* picture, std::string& reason) {
     const int code = avcodec_send_frame(video.encoder, picture);
     if (code < 0) {
         reason = "the encoder failed: " + av_error_text(code);
@@ -525,8 +530,8 @@ bool encode(Video& video, AVFrame* picture, std::string& reason) {
     return write_packets(video, reason);
 }
 
-bool encode_flight(Video& video, const VideoSettings& settings, const std::vector<float>& times,
-                   std::string& reason) {
+static bool encode_flight(Video& video, const VideoSettings& settings,
+                          const std::vector<float>& times, std::string& reason) {
     const VideoSource source = video_source(settings);
     // Detail frames are drawn by the pool into one buffer, as the exact ones
     // into screen; at 4K a slot is 33 MB, so fewer of them.
@@ -577,14 +582,7 @@ bool encode_flight(Video& video, const VideoSettings& settings, const std::vecto
     stages.finish = [&](std::size_t, std::size_t slot, std::string& why) {
         return encode(video, video.pictures[slot], why);
     };
-    std::size_t done = 0;
-    stages.progress = [&](std::size_t now_done) {
-        done = now_done;
-        progress_update(progress, done);
-    };
-    bool encoded = pipeline_run(times.size(), settings.jobs, slots, stages, reason);
-    progress_update(progress, done, true);
-    progress_end(progress);
+    bool encoded = pipeline_run_shown(times.size(), settings.jobs, slots, stages, progress, reason);
     detail_pool_stop();
     // The frames the encoder still holds back.
     encoded = encoded && encode(video, nullptr, reason);
@@ -597,8 +595,6 @@ bool encode_flight(Video& video, const VideoSettings& settings, const std::vecto
     }
     return encoded;
 }
-
-} // namespace
 
 int tool_video(int argc, char** argv) {
     OptionResults options;

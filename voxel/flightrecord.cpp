@@ -18,18 +18,16 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
 // Added to each lift, so that the float the altitude becomes (a multiple of
 // 4 above 2^25) cannot round it back under the ground's margin.
-constexpr std::int64_t lift_slack = 4;
+static constexpr std::int64_t lift_slack = 4;
 // Passes that lift only the keys around a low segment; after these every
 // key is raised alike, which lifts the whole curve.
-constexpr std::int32_t local_passes = 50;
-constexpr std::int32_t max_passes = 80;
+static constexpr std::int32_t local_passes = 50;
+static constexpr std::int32_t max_passes = 80;
 
 // The difference of two wrapped positions as the shortest step.
-std::int64_t wrapped_step(std::int32_t now, std::int32_t before) {
+static std::int64_t wrapped_step(std::int32_t now, std::int32_t before) {
     std::int64_t step = (static_cast<std::int64_t>(now) - before) & (flight_map_period - 1);
     if (step >= flight_map_period / 2) {
         step -= flight_map_period;
@@ -37,11 +35,11 @@ std::int64_t wrapped_step(std::int32_t now, std::int32_t before) {
     return step;
 }
 
-bool within_limit(std::int64_t position) {
+static bool within_limit(std::int64_t position) {
     return position <= record_position_limit && position >= -record_position_limit;
 }
 
-void watch_deficit(void* context, std::uint32_t, const PathCamera& camera) {
+static void watch_deficit(void* context, std::uint32_t, const PathCamera& camera) {
     std::int64_t& worst = *static_cast<std::int64_t*>(context);
     worst = std::max(
         worst, static_cast<std::int64_t>(flight_ground_floor(camera.x, camera.y, camera.heading)) -
@@ -50,15 +48,15 @@ void watch_deficit(void* context, std::uint32_t, const PathCamera& camera) {
 
 // floor - altitude at the worst millisecond of segment i (its end keys
 // included), the camera set as Lenkung sets it. Positive: too low.
-std::int64_t segment_deficit(const CardinalSpline& path, std::uint32_t segment,
-                             std::uint32_t spacing) {
+static std::int64_t segment_deficit(const CardinalSpline& path, std::uint32_t segment,
+                                    std::uint32_t spacing) {
     std::int64_t worst = INT64_MIN;
     path_fly(path, segment * spacing, (segment + 1) * spacing, watch_deficit, &worst);
     return worst;
 }
 
-std::vector<PathKey> path_keys(const FlightRecording& recording,
-                               const std::vector<std::int64_t>& lifts) {
+static std::vector<PathKey> path_keys(const FlightRecording& recording,
+                                      const std::vector<std::int64_t>& lifts) {
     std::vector<PathKey> keys(recording.keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const FlightKey& key = recording.keys[i];
@@ -71,8 +69,8 @@ std::vector<PathKey> path_keys(const FlightRecording& recording,
 
 // One checking pass over the segments marked; raises the ends of every low
 // one (or every key, when all is true). True when nothing was low.
-bool lift_pass(const FlightRecording& recording, std::vector<std::int64_t>& lifts,
-               std::vector<bool>& unchecked, bool all) {
+static bool lift_pass(const FlightRecording& recording, std::vector<std::int64_t>& lifts,
+                      std::vector<bool>& unchecked, bool all) {
     const std::vector<PathKey> keys = path_keys(recording, lifts);
     CardinalSpline* path = path_build(keys, recording.spacing);
     const std::size_t segments = keys.size() - 1;
@@ -110,11 +108,11 @@ bool lift_pass(const FlightRecording& recording, std::vector<std::int64_t>& lift
     return false;
 }
 
-bool plain_name(const std::string& name) {
+static bool plain_name(const std::string& name) {
     return name.find_first_of("/\\:") == std::string::npos;
 }
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
+static bool same_ignoring_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -130,7 +128,7 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 
 // Two names that differ only in case are one file on some systems; a name
 // with a folder would need that folder.
-bool names_need_renaming(const std::string& colour, const std::string& height) {
+static bool names_need_renaming(const std::string& colour, const std::string& height) {
     const std::string sky = sky_file_name;
     return !plain_name(colour) || !plain_name(height) ||
            (colour != height && same_ignoring_case(colour, height)) ||
@@ -138,8 +136,8 @@ bool names_need_renaming(const std::string& colour, const std::string& height) {
            (height != sky && same_ignoring_case(height, sky));
 }
 
-bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes,
-                     std::string& message) {
+static bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes,
+                            std::string& message) {
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
         message = "cannot read \"" + name + "\": " + std::strerror(errno);
@@ -159,8 +157,6 @@ bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes,
     }
     return true;
 }
-
-} // namespace
 
 bool record_begin(FlightRecording& recording, const FlightState& state, std::uint32_t spacing) {
     recording = FlightRecording{};

@@ -5,39 +5,38 @@
 // unsigned arithmetic.
 #include "voxel/freeflight.h"
 
+#include "platform/win32.h"
 #include "voxel/flightrecord.h"
 #include "voxel/voxel.h"
 
 #include <algorithm>
 
-namespace {
-
 // Win32 virtual-key codes of the steering keys, two keys per action, in
 // the order of the action bits.
-constexpr std::uint32_t steering_keys[8][2] = {
-    {0x26, 'W'}, // VK_UP
-    {0x28, 'S'}, // VK_DOWN
-    {0x25, 'A'}, // VK_LEFT
-    {0x27, 'D'}, // VK_RIGHT
-    {0x21, 'R'}, // VK_PRIOR (Page Up)
-    {0x22, 'F'}, // VK_NEXT (Page Down)
-    {'Q', 'Q'},  // one key only
-    {'E', 'E'},
+static constexpr std::uint32_t steering_keys[8][2] = {
+    {VK_UP, 'W'},    // flight_faster
+    {VK_DOWN, 'S'},  // flight_slower
+    {VK_LEFT, 'A'},  // flight_left
+    {VK_RIGHT, 'D'}, // flight_right
+    {VK_PRIOR, 'R'}, // flight_climb: Page Up
+    {VK_NEXT, 'F'},  // flight_sink: Page Down
+    {'Q', 'Q'},      // flight_look_up: one key only
+    {'E', 'E'},      // flight_look_down
 };
 
-constexpr std::int32_t sub_unit = 256;        // heading and horizon rests
-constexpr std::int64_t position_rest = 65536; // position rests
+static constexpr std::int32_t sub_unit = 256;        // heading and horizon rests
+static constexpr std::int64_t position_rest = 65536; // position rests
 
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+static std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-std::int32_t wrap_position(std::int64_t position) {
+static std::int32_t wrap_position(std::int64_t position) {
     return static_cast<std::int32_t>(position & (flight_map_period - 1));
 }
 
 // Adds a rate given in 1/256 units to value + rest / 256.
-void add_fine(std::int32_t& value, std::int32_t& rest, std::int32_t fine) {
+static void add_fine(std::int32_t& value, std::int32_t& rest, std::int32_t fine) {
     const std::int32_t total = rest + fine;
     // Floor division, so that the rest stays 0 .. 255 for either sign.
     const std::int32_t whole = total >= 0 ? total / sub_unit : -((sub_unit - 1 - total) / sub_unit);
@@ -46,29 +45,29 @@ void add_fine(std::int32_t& value, std::int32_t& rest, std::int32_t fine) {
 }
 
 // Moves one position by step / 65536 units, the rest carried.
-void move_position(std::int32_t& position, std::uint32_t& rest, std::int64_t step) {
+static void move_position(std::int32_t& position, std::uint32_t& rest, std::int64_t step) {
     const std::int64_t total = static_cast<std::int64_t>(rest) + step;
     const std::int64_t whole = total >> 16; // floor
     rest = static_cast<std::uint32_t>(total - whole * position_rest);
     position = wrap_position(static_cast<std::int64_t>(position) + whole);
 }
 
-std::int32_t held_direction(std::uint32_t actions, std::uint32_t plus, std::uint32_t minus) {
+static std::int32_t held_direction(std::uint32_t actions, std::uint32_t plus, std::uint32_t minus) {
     return ((actions & plus) != 0 ? 1 : 0) - ((actions & minus) != 0 ? 1 : 0);
 }
 
-void steer_speed(FlightState& state, std::uint32_t actions) {
+static void steer_speed(FlightState& state, std::uint32_t actions) {
     const std::int32_t change = held_direction(actions, flight_faster, flight_slower);
     state.speed = std::clamp(state.speed + change * flight_acceleration, 0, flight_speed_max);
 }
 
-void steer_heading(FlightState& state, std::uint32_t actions) {
+static void steer_heading(FlightState& state, std::uint32_t actions) {
     // Headings grow toward the screen's left edge.
     const std::int32_t turn = held_direction(actions, flight_left, flight_right);
     add_fine(state.heading, state.heading_rest, turn * flight_turn_rate);
 }
 
-void steer_horizon(FlightState& state, std::uint32_t actions) {
+static void steer_horizon(FlightState& state, std::uint32_t actions) {
     // A higher horizon row looks up.
     const std::int32_t tilt = held_direction(actions, flight_look_up, flight_look_down);
     add_fine(state.horizon, state.horizon_rest, tilt * flight_tilt_rate);
@@ -81,7 +80,7 @@ void steer_horizon(FlightState& state, std::uint32_t actions) {
     }
 }
 
-void move_forward(FlightState& state) {
+static void move_forward(FlightState& state) {
     // The direction of the renderer's centre column, one cell per 65536.
     const auto angle = static_cast<std::uint32_t>(state.heading);
     const std::int64_t cosine = sintab[(angle + 1024u) & 4095u];
@@ -90,14 +89,14 @@ void move_forward(FlightState& state) {
     move_position(state.y, state.y_rest, state.speed * sine);
 }
 
-void keep_altitude(FlightState& state, std::uint32_t actions) {
+static void keep_altitude(FlightState& state, std::uint32_t actions) {
     const std::int32_t climb = held_direction(actions, flight_climb, flight_sink);
     const std::int32_t floor = flight_ground_floor(state.x, state.y, state.heading);
     state.altitude = std::clamp(state.altitude + climb * flight_climb_rate, floor,
                                 std::max(floor, flight_ceiling));
 }
 
-void step_one_ms(FlightState& state, std::uint32_t actions) {
+static void step_one_ms(FlightState& state, std::uint32_t actions) {
     steer_speed(state, actions);
     steer_heading(state, actions);
     steer_horizon(state, actions);
@@ -105,8 +104,6 @@ void step_one_ms(FlightState& state, std::uint32_t actions) {
     keep_altitude(state, actions);
     ++state.time;
 }
-
-} // namespace
 
 std::uint32_t flight_key_bit(std::uint32_t virtual_key) {
     std::uint32_t bit = 0;

@@ -6,23 +6,19 @@
 
 #include <algorithm>
 
-namespace {
+static constexpr std::int64_t stick_full = 32767;
+static constexpr std::int64_t trigger_full = 255;
 
-constexpr std::int64_t stick_full = 32767;
-constexpr std::int64_t trigger_full = 255;
-
-std::int32_t beyond_rest(SHORT value) {
+static std::int32_t beyond_rest(SHORT value) {
     return value >= -flight_pad_dead_zone && value <= flight_pad_dead_zone ? 0 : value;
 }
 
-std::int32_t deflection(std::int32_t push, std::int64_t full) {
+static std::int32_t deflection(std::int32_t push, std::int64_t full) {
     const std::int64_t scaled = std::int64_t{push} * flight_deflection_full;
     const std::int64_t rounded = (scaled + (scaled >= 0 ? full / 2 : -(full / 2))) / full;
     return static_cast<std::int32_t>(
         std::clamp<std::int64_t>(rounded, -flight_deflection_full, flight_deflection_full));
 }
-
-} // namespace
 
 void flight_stick_from_pad(const XINPUT_GAMEPAD& pad, FlightStick& stick) {
     stick.axis[flight_stick_speed] =

@@ -7,17 +7,15 @@
 
 #include <algorithm>
 
-namespace {
-
 // The action bits of each axis: the positive direction, then the negative.
-constexpr std::uint32_t axis_actions[4][2] = {
+static constexpr std::uint32_t axis_actions[4][2] = {
     {flight_faster, flight_slower},
     {flight_left, flight_right},
     {flight_climb, flight_sink},
     {flight_look_up, flight_look_down},
 };
 
-std::uint32_t stick_actions(FlightStick& stick) {
+static std::uint32_t stick_actions(FlightStick& stick) {
     std::uint32_t actions = 0;
     for (int a = 0; a < 4; ++a) {
         const std::int32_t deflection =
@@ -38,8 +36,6 @@ std::uint32_t stick_actions(FlightStick& stick) {
     }
     return actions;
 }
-
-} // namespace
 
 void flight_advance_stick(FlightState& state, std::uint32_t actions, FlightStick& stick,
                           std::uint32_t ms, FlightRecording* recording) {

@@ -187,6 +187,8 @@ static_assert(frame_width % group_columns == 0);
 // quads to stay in registers.
 #define KORVENT_LANES [[gnu::always_inline]] inline static
 
+namespace {
+
 // Four of the group's columns, castray's ray state lane by lane.
 struct RayQuad {
     __m128i xstep, ystep; // per column, 8.24
@@ -197,6 +199,8 @@ struct RayQuad {
     __m128i hit;          // all ones in lanes whose sample covers their next row
     __m128i cells;        // this step's map cell under each lane
 };
+
+} // namespace
 
 KORVENT_LANES __m128i lanes_load(const std::int32_t* values) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
@@ -230,6 +234,8 @@ KORVENT_LANES void quad_step(RayQuad& q) {
     q.cells = _mm_or_si128(row, _mm_srli_epi32(q.rx, 24));
 }
 
+namespace {
+
 // The four cells of a quad as scalars: each cell lies in the low 16 bits of
 // its 32-bit lane, the upper bits zero, so two 64-bit moves carry them out
 // with fewer instructions than four word extracts.
@@ -237,6 +243,8 @@ struct QuadCells {
     std::uint64_t low;  // lanes 0 and 1
     std::uint64_t high; // lanes 2 and 3
 };
+
+} // namespace
 
 KORVENT_LANES QuadCells quad_cells(__m128i cells) {
     return QuadCells{

@@ -3,6 +3,7 @@
 // flight's own function), distances on the tiled map and whole files.
 #pragma once
 
+#include "platform/win32.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/scene_writer.h"
 
@@ -14,14 +15,6 @@
 namespace flighttest {
 
 inline constexpr std::int32_t cell = 65536;
-inline constexpr std::uint32_t vk_escape = 0x1B;
-inline constexpr std::uint32_t vk_space = 0x20;
-inline constexpr std::uint32_t vk_prior = 0x21;
-inline constexpr std::uint32_t vk_next = 0x22;
-inline constexpr std::uint32_t vk_left = 0x25;
-inline constexpr std::uint32_t vk_up = 0x26;
-inline constexpr std::uint32_t vk_right = 0x27;
-inline constexpr std::uint32_t vk_down = 0x28;
 
 // Heights 50 .. 170 in smooth hills, four across the map and three down.
 std::uint8_t rolling_hills(std::int32_t x, std::int32_t y);

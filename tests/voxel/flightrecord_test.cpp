@@ -68,9 +68,9 @@ class Recording : public ::testing::Test {
 
 // A flight of every kind of steering, low over the hills.
 const std::vector<Leg> tour = {
-    {{vk_up}, 800},          {{vk_next}, 3000},        {{vk_left}, 2500},
-    {{vk_prior, 'Q'}, 1500}, {{vk_right, 'E'}, 3000},  {{}, 2000},
-    {{'S', vk_next}, 1200},  {{vk_up, vk_left}, 2000}, {{vk_next}, 1750},
+    {{VK_UP}, 800},          {{VK_NEXT}, 3000},        {{VK_LEFT}, 2500},
+    {{VK_PRIOR, 'Q'}, 1500}, {{VK_RIGHT, 'E'}, 3000},  {{}, 2000},
+    {{'S', VK_NEXT}, 1200},  {{VK_UP, VK_LEFT}, 2000}, {{VK_NEXT}, 1750},
 };
 
 TEST_F(Recording, ReplaysTheFlightAtEveryKeyAndKeepsTheMarginBetweenThem) {
@@ -159,7 +159,7 @@ TEST_F(Recording, ReplaysTheFlightAtEveryKeyAndKeepsTheMarginBetweenThem) {
 }
 
 TEST_F(Recording, CopiesTheScenesPicturesUnchanged) {
-    fly({{{vk_up}, 1200}}, 500);
+    fly({{{VK_UP}, 1200}}, 500);
     SceneCopy copy;
     std::string message;
     ASSERT_TRUE(record_read_scene("keys2.txt", copy, message)) << message;
@@ -174,7 +174,7 @@ TEST_F(Recording, CopiesTheScenesPicturesUnchanged) {
 
 TEST_F(Recording, LiftsKeysWhereTheSplineWouldSwingIntoTheGround) {
     // Down to the margin, then hard up: between keys the curve undershoots.
-    fly({{{vk_up, vk_next}, 3000}, {{vk_prior}, 600}, {{vk_next}, 1400}, {{vk_prior}, 700}}, 500);
+    fly({{{VK_UP, VK_NEXT}, 3000}, {{VK_PRIOR}, 600}, {{VK_NEXT}, 1400}, {{VK_PRIOR}, 700}}, 500);
     std::vector<PathKey> raw;
     for (const FlightKey& key : recording.keys) {
         raw.push_back({static_cast<float>(key.x), static_cast<float>(key.y),
@@ -214,7 +214,7 @@ TEST_F(Recording, UnwrapsPositionAndHeadingAcrossTheMapsEdgeAndWholeTurns) {
     FlightRecording turning;
     flight_start(state, 0, 0, 200 * cell, 0, 90);
     ASSERT_TRUE(record_begin(turning, state, 1000));
-    flight_advance(state, flight_actions(flight_key_bit(vk_right)), 8000, &turning);
+    flight_advance(state, flight_actions(flight_key_bit(VK_RIGHT)), 8000, &turning);
     EXPECT_EQ(turning.keys.back().heading, -6000);
 }
 
@@ -232,7 +232,7 @@ TEST_F(Recording, StopsTakingKeysWhereTheFilesNumbersWouldGiveOut) {
 }
 
 TEST_F(Recording, AFlightShorterThanTwoKeysWritesNothing) {
-    fly({{{vk_up}, 499}}, 500);
+    fly({{{VK_UP}, 499}}, 500);
     SceneCopy copy;
     std::string message;
     ASSERT_TRUE(record_read_scene("keys2.txt", copy, message)) << message;
@@ -250,7 +250,7 @@ std::string read_all(const std::string& path) {
 // A folder holding anything it did not write is refused, forced or not, and
 // left as it was; a scene folder it wrote is replaced whole when forced.
 TEST_F(Recording, ForceReplacesOnlyAFolderOfItsOwnAndThatWhole) {
-    fly({{{vk_up}, 1000}}, 500);
+    fly({{{VK_UP}, 1000}}, 500);
     SceneCopy copy;
     std::string message;
     ASSERT_TRUE(record_read_scene("keys2.txt", copy, message)) << message;
@@ -298,7 +298,7 @@ TEST_F(Recording, ForceReplacesOnlyAFolderOfItsOwnAndThatWhole) {
 // Under a file size limit smaller than a map the write fails with the
 // system's reason and leaves nothing; the process is not killed (SIGXFSZ).
 TEST_F(Recording, AFileSizeLimitFailsTheWriteCleanly) {
-    fly({{{vk_up}, 1000}}, 500);
+    fly({{{VK_UP}, 1000}}, 500);
     SceneCopy copy;
     std::string message;
     ASSERT_TRUE(record_read_scene("keys2.txt", copy, message)) << message;
@@ -365,7 +365,7 @@ TEST_P(PictureNames, AreKeptWhenTheyFitOneFolderOnAnySystem) {
                                            " 1 1000\n8388608 8388608 13107200 1024 90\n");
     SceneError error;
     ASSERT_EQ(scene_load("keys2.txt", error), 1) << error.text;
-    fly({{{vk_up}, 1000}}, 500);
+    fly({{{VK_UP}, 1000}}, 500);
     SceneCopy copy;
     std::string message;
     ASSERT_TRUE(record_read_scene("keys2.txt", copy, message)) << message;

@@ -59,15 +59,15 @@ TEST(FreeFlightProgram, KeysThroughTheWindowProcedureSteerByTheClockAndEscapeEnd
     }
     let_frames_pass(); // the first frame has started the flight's clock at 1000
 
-    key(SeamEventKind::key_down, vk_up);
+    key(SeamEventKind::key_down, VK_UP);
     key(SeamEventKind::key_down, 'X'); // steers nothing, ends nothing
     headless_set_ticks(1200);
     let_frames_pass();
-    key(SeamEventKind::key_up, vk_up);
+    key(SeamEventKind::key_up, VK_UP);
     key(SeamEventKind::key_down, 'A');
     headless_set_ticks(1450);
     let_frames_pass();
-    headless_push_event(SeamEvent{SeamEventKind::key_down, vk_escape, false, 0, 0});
+    headless_push_event(SeamEvent{SeamEventKind::key_down, VK_ESCAPE, false, 0, 0});
     program.join();
     EXPECT_EQ(code, 0);
 

@@ -53,9 +53,9 @@ TEST_F(Mode, FramesAdvanceTheFlightByTheClockWithTheKeysHeldThen) {
 
     freeflight_frame(5000); // the first frame only starts the clock
     expect_same(freeflight_state(), expected);
-    freeflight_key(vk_up, true);
+    freeflight_key(VK_UP, true);
     freeflight_key('A', true);
-    freeflight_key(vk_escape, true); // not a steering key: ignored
+    freeflight_key(VK_ESCAPE, true); // not a steering key: ignored
     freeflight_frame(5033);
     freeflight_frame(5040);
     flight_advance(expected, flight_faster | flight_left, 40, nullptr);
@@ -69,7 +69,7 @@ TEST_F(Mode, FramesAdvanceTheFlightByTheClockWithTheKeysHeldThen) {
     expect_same(freeflight_state(), expected);
 
     // A stall advances the flight by at most flight_frame_max_ms.
-    freeflight_key(vk_up, false);
+    freeflight_key(VK_UP, false);
     freeflight_frame(9000);
     flight_advance(expected, 0, flight_frame_max_ms, nullptr);
     expect_same(freeflight_state(), expected);
@@ -180,8 +180,8 @@ TEST_F(Mode, TakesTheWindowsKeysEscapeEndsIt) {
         std::int32_t down;
         std::int32_t ends;
     };
-    const Case cases[] = {{'W', 1, 0},       {vk_space, 1, 0}, {'X', 1, 0},    {vk_escape, 0, 0},
-                          {vk_escape, 1, 1}, {vk_left, 1, 0},  {vk_left, 0, 0}};
+    const Case cases[] = {{'W', 1, 0},       {VK_SPACE, 1, 0}, {'X', 1, 0},    {VK_ESCAPE, 0, 0},
+                          {VK_ESCAPE, 1, 1}, {VK_LEFT, 1, 0},  {VK_LEFT, 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(freeflight_window_key(c.key, c.down), c.ends) << c.key << " " << c.down;
     }

@@ -56,28 +56,28 @@ class Keys : public Flight, public ::testing::WithParamInterface<KeyCase> {};
 // From speed 256, heading 0, horizon 80, altitude 100.0 over flat ground at 0.
 const KeyCase key_cases[] = {
     {"nothing held", {}, 100, 256, 0, 80, start_altitude},
-    {"Up: faster by 1 per ms", {vk_up}, 100, 356, 0, 80, start_altitude},
+    {"Up: faster by 1 per ms", {VK_UP}, 100, 356, 0, 80, start_altitude},
     {"W as Up", {'W'}, 100, 356, 0, 80, start_altitude},
-    {"Up and W together: still 1 per ms", {vk_up, 'W'}, 100, 356, 0, 80, start_altitude},
-    {"Up stops at the top speed", {vk_up}, 2000, 1024, 0, 80, start_altitude},
-    {"Down: slower by 1 per ms", {vk_down}, 100, 156, 0, 80, start_altitude},
+    {"Up and W together: still 1 per ms", {VK_UP, 'W'}, 100, 356, 0, 80, start_altitude},
+    {"Up stops at the top speed", {VK_UP}, 2000, 1024, 0, 80, start_altitude},
+    {"Down: slower by 1 per ms", {VK_DOWN}, 100, 156, 0, 80, start_altitude},
     {"S down to hovering", {'S'}, 300, 0, 0, 80, start_altitude},
-    {"Up and Down cancel", {vk_up, vk_down}, 100, 256, 0, 80, start_altitude},
-    {"Left: heading grows 0.75 per ms", {vk_left}, 100, 256, 75, 80, start_altitude},
+    {"Up and Down cancel", {VK_UP, VK_DOWN}, 100, 256, 0, 80, start_altitude},
+    {"Left: heading grows 0.75 per ms", {VK_LEFT}, 100, 256, 75, 80, start_altitude},
     {"A as Left", {'A'}, 1000, 256, 750, 80, start_altitude},
-    {"Right: heading falls", {vk_right}, 100, 256, -75, 80, start_altitude},
+    {"Right: heading falls", {VK_RIGHT}, 100, 256, -75, 80, start_altitude},
     {"D past a whole turn stays unwrapped", {'D'}, 6000, 256, -4500, 80, start_altitude},
-    {"Left and Right cancel", {vk_left, vk_right}, 100, 256, 0, 80, start_altitude},
-    {"Page Up: 2048 per ms higher", {vk_prior}, 100, 256, 0, 80, start_altitude + 204800},
+    {"Left and Right cancel", {VK_LEFT, VK_RIGHT}, 100, 256, 0, 80, start_altitude},
+    {"Page Up: 2048 per ms higher", {VK_PRIOR}, 100, 256, 0, 80, start_altitude + 204800},
     {"R up to the ceiling", {'R'}, 20000, 256, 0, 80, flight_ceiling},
-    {"Page Down: 2048 per ms lower", {vk_next}, 100, 256, 0, 80, start_altitude - 204800},
+    {"Page Down: 2048 per ms lower", {VK_NEXT}, 100, 256, 0, 80, start_altitude - 204800},
     {"F down to the ground's margin", {'F'}, 10000, 256, 0, 80, flight_ground_margin},
     {"Q: horizon 1/8 row per ms higher", {'Q'}, 100, 256, 0, 92, start_altitude},
     {"Q up to the highest horizon", {'Q'}, 10000, 256, 0, flight_horizon_max, start_altitude},
     {"E: horizon lower", {'E'}, 100, 256, 0, 67, start_altitude},
     {"E down to the lowest horizon", {'E'}, 10000, 256, 0, flight_horizon_min, start_altitude},
-    {"Escape does not steer", {vk_escape}, 100, 256, 0, 80, start_altitude},
-    {"Space and X do nothing", {vk_space, 'X'}, 100, 256, 0, 80, start_altitude},
+    {"Escape does not steer", {VK_ESCAPE}, 100, 256, 0, 80, start_altitude},
+    {"Space and X do nothing", {VK_SPACE, 'X'}, 100, 256, 0, 80, start_altitude},
     {"everything at once", {'W', 'A', 'R', 'Q'}, 100, 356, 75, 92, start_altitude + 204800},
 };
 
@@ -100,12 +100,12 @@ TEST_P(Keys, ChangeTheStatePerMillisecondWithinTheirLimits) {
 INSTANTIATE_TEST_SUITE_P(Table, Keys, ::testing::ValuesIn(key_cases));
 
 TEST_F(Flight, LettingGoOfOneOfTwoKeysKeepsTheAction) {
-    std::uint32_t keys = held({vk_up, 'W'});
+    std::uint32_t keys = held({VK_UP, 'W'});
     keys &= ~flight_key_bit('W');
     EXPECT_EQ(flight_actions(keys), flight_faster);
-    keys &= ~flight_key_bit(vk_up);
+    keys &= ~flight_key_bit(VK_UP);
     EXPECT_EQ(flight_actions(keys), 0u);
-    EXPECT_EQ(flight_key_bit(vk_escape) | flight_key_bit('X') | flight_key_bit(vk_space), 0u);
+    EXPECT_EQ(flight_key_bit(VK_ESCAPE) | flight_key_bit('X') | flight_key_bit(VK_SPACE), 0u);
 }
 
 // ---- Moving forward -----------------------------------------------------------------
@@ -216,7 +216,7 @@ TEST_F(Flight, RisesOverARidgeBeforeReachingItAndKeepsTheMargin) {
     FlightState state;
     flight_start(state, 120 * cell, 128 * cell, 20 * cell, 0, 80);
     state.speed = flight_speed_max;
-    const std::uint32_t sink = flight_actions(held({vk_next}));
+    const std::uint32_t sink = flight_actions(held({VK_NEXT}));
     bool over_ridge = false;
     for (int ms = 0; ms < 4000; ++ms) {
         flight_advance(state, sink, 1, nullptr);
@@ -251,7 +251,7 @@ class FrameLengths : public Flight, public ::testing::WithParamInterface<Script>
 
 const Script scripts[] = {
     {"nothing", {}},
-    {"faster, left, climb, look up", {vk_up, vk_left, vk_prior, 'Q'}},
+    {"faster, left, climb, look up", {VK_UP, VK_LEFT, VK_PRIOR, 'Q'}},
     {"slower, right, sink, look down", {'S', 'D', 'F', 'E'}},
     {"everything", {'W', 'S', 'A', 'D', 'R', 'F', 'Q', 'E'}},
 };

@@ -31,9 +31,9 @@ TEST(FreeFlightThreads, KeysGoDownAndUpWhileTheRenderThreadFlies) {
     });
     // Keys change all through at least 20 frames.
     for (int i = 0; i < 2000 || frames.load() < 20; ++i) {
-        freeflight_key(i % 2 == 0 ? 'W' : vk_left, true);
+        freeflight_key(i % 2 == 0 ? 'W' : VK_LEFT, true);
         freeflight_key('Q', i % 3 == 0);
-        freeflight_key(i % 2 == 0 ? vk_left : 'W', false);
+        freeflight_key(i % 2 == 0 ? VK_LEFT : 'W', false);
     }
     freeflight_key('W', true);
     flying.store(false);
