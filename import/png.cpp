@@ -14,8 +14,8 @@
 static constexpr std::uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // The header chunk (IHDR) comes first, behind the signature, its length and
-// its type, then width and height: where its bit depth and colour type stand.
-static constexpr std::size_t header_bits_at = 24;
+// its type, then width and height: where its colour type stands (its bit
+// depth is the byte before, which only the stb reader looks at).
 static constexpr std::size_t header_colour_type_at = 25;
 
 // The colour types the header gives, as the format numbers them.
@@ -276,6 +276,8 @@ bool decode_png(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
 }
 
 #else // KORVENT_PNG_STB
+
+static constexpr std::size_t header_bits_at = header_colour_type_at - 1;
 
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
