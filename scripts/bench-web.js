@@ -3,7 +3,9 @@
 // spread over the flight, as the tool's bench takes them), in turns, so that
 // both see the same machine load; with puppeteer-core on NODE_PATH, also the
 // page itself in headless Chromium (KORVENT_CHROMIUM, default
-// /usr/bin/chromium) on the default scene. Prints the figures and ratios.
+// /usr/bin/chromium) on the default scene. Prints the figures and ratios,
+// for the exact frame and for the detail frame at 1280 x 720 on one thread
+// (korvent-tool bench --size 1280x720 --jobs 1 against korvent_draw_detail).
 //
 //   node scripts/bench-web.js SITE TOOL [SCENE] [ROUNDS]
 //   (scripts/bench-web.sh builds both first and runs this)
@@ -18,10 +20,11 @@ const scene = sceneArgument || path.join(site, "scenes", "default");
 const rounds = Number(roundsArgument || 3);
 const secondsPerRound = 4;
 const flightPoints = 256;
+const detailSize = [1280, 720];
 
-function nativeRound() {
+function nativeRound(extra = []) {
   const output = childProcess.execFileSync(tool, ["bench", "--scene", scene, "--seconds",
-    String(secondsPerRound), "--json"], { encoding: "utf8" });
+    String(secondsPerRound), "--json", ...extra], { encoding: "utf8" });
   return JSON.parse(output);
 }
 
@@ -34,20 +37,29 @@ function putScene(module, from, target) {
 
 // Frames per second of the module: the median of five runs, each half a
 // round's time split as the tool splits it (half for frames, five runs).
-// Also run inside the page, so it uses nothing from outside.
-function moduleRound(module, times, secondsPerRound) {
+// With detail ([width, height]), detail frames of that size on the one
+// thread, the detail size put back to none afterwards. Also run inside the
+// page, so it uses nothing from outside.
+function moduleRound(module, times, secondsPerRound, detail) {
   const perRun = secondsPerRound / 2 / 5;
+  if (detail && module._korvent_detail(detail[0], detail[1]) !== 1) {
+    throw new Error("no memory for the detail frame");
+  }
+  const draw = detail ? module._korvent_draw_detail : module._korvent_draw;
   const rates = [];
   for (let run = 0; run < 5; ++run) {
     const start = performance.now();
     let frames = 0;
     let elapsed = 0;
     do {
-      module._korvent_draw(times[frames % times.length]);
+      draw(times[frames % times.length]);
       frames += 1;
       elapsed = (performance.now() - start) / 1000;
     } while (elapsed < perRun);
     rates.push(frames / elapsed);
+  }
+  if (detail) {
+    module._korvent_detail(0, 0);
   }
   rates.sort((a, b) => a - b);
   return rates[2];
@@ -110,6 +122,9 @@ async function main() {
   const native = [];
   const wasm = [];
   const browser = [];
+  const nativeDetail = [];
+  const wasmDetail = [];
+  const browserDetail = [];
   let times = null;
   for (let round = 0; round < rounds; ++round) {
     const figures = nativeRound();
@@ -122,6 +137,14 @@ async function main() {
     if (browserPage) {
       browser.push(await browserPage.page.evaluate((t, s) => window.moduleRound(window.korvent, t, s),
         times, secondsPerRound));
+    }
+    nativeDetail.push(nativeRound(["--size", detailSize.join("x"), "--jobs", "1"])
+      .detail_frames_per_second);
+    wasmDetail.push(moduleRound(module, times, secondsPerRound, detailSize));
+    if (browserPage) {
+      browserDetail.push(await browserPage.page.evaluate(
+        (t, s, d) => window.moduleRound(window.korvent, t, s, d), times, secondsPerRound,
+        detailSize));
     }
   }
   if (browserPage) {
@@ -136,6 +159,18 @@ async function main() {
     const browserUs = 1e6 / median(browser);
     console.log(`page:   ${browserUs.toFixed(1)} us per frame (the page in headless Chromium)`);
     console.log(`        ${(browserUs / nativeUs).toFixed(3)} x native`);
+  }
+  const size = detailSize.join(" x ");
+  const nativeDetailUs = 1e6 / median(nativeDetail);
+  const wasmDetailUs = 1e6 / median(wasmDetail);
+  console.log(`detail ${size}, one thread:`);
+  console.log(`native: ${nativeDetailUs.toFixed(1)} us per frame (korvent-tool bench --jobs 1)`);
+  console.log(`wasm:   ${wasmDetailUs.toFixed(1)} us per frame (the page's module in Node)`);
+  console.log(`        ${(wasmDetailUs / nativeDetailUs).toFixed(3)} x native`);
+  if (browserDetail.length > 0) {
+    const browserUs = 1e6 / median(browserDetail);
+    console.log(`page:   ${browserUs.toFixed(1)} us per frame (the page in headless Chromium)`);
+    console.log(`        ${(browserUs / nativeDetailUs).toFixed(3)} x native`);
   }
   console.log(`(medians of ${rounds} rounds, taken in turns)`);
 }

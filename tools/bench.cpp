@@ -67,14 +67,16 @@ static RunRate frame_run(const float (&times)[flight_points], double seconds) {
     return RunRate{static_cast<double>(frames) / elapsed, frames};
 }
 
-// Detail frames through the pool, as frame_run's.
+// Detail frames through the pool, as frame_run's: the camera, then the
+// detail frame alone, as korvent --detail draws them (an exact frame drawn
+// too would count its time, serial, in every detail frame).
 static RunRate detail_run(const float (&times)[flight_points], const DetailView& view,
                           std::uint32_t* pixels, double seconds) {
     const bench_clock::time_point start = bench_clock::now();
     long long frames = 0;
     double elapsed = 0.0;
     do {
-        ZeichneVoxel(times[frames % flight_points]);
+        Lenkung(int32_from_float(times[frames % flight_points]));
         detail_pool_draw(view, pixels);
         ++frames;
         elapsed = seconds_since(start);

@@ -16,7 +16,11 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__x86_64__)
+// The lanes are SSE2 on x86-64 and WebAssembly SIMD on the page, where
+// Emscripten's emmintrin.h maps each SSE2 intrinsic onto its wasm one (the
+// bypassing stores become plain ones there).
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__wasm_simd128__))
+#define KORVENT_DETAIL_LANES 1
 #include <emmintrin.h>
 #endif
 
@@ -169,7 +173,7 @@ static std::int32_t sine_between(std::uint32_t angle16) {
 // lower neighbours, wrapping) weighted by its place among them, then fogged
 // by amount / 256 toward 256. Each channel is rounded down after each of
 // the three blends and the fog, the same with SSE2 as without.
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(KORVENT_DETAIL_LANES)
 
 // Words w0 four times, then w1 four times.
 static __m128i weight_pair(std::uint32_t w0, std::uint32_t w1) {
@@ -339,7 +343,7 @@ static std::int32_t march(const DetailView& view, std::int32_t c, std::uint32_t*
     return y + 1;
 }
 
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(KORVENT_DETAIL_LANES)
 
 // ---- Sixteen columns in step ----------------------------------------------
 //
@@ -499,10 +503,10 @@ static void march_lanes(const DetailView& view, std::int32_t c, std::uint32_t* t
                 std::uint32_t* out = tile + l * column_stride + y[l] - 3;
                 const __m128i colours = _mm_set1_epi32(static_cast<int>(colour));
                 for (std::int32_t k = 0; k < count; k += 16) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k), colours);
-                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k - 4), colours);
-                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k - 8), colours);
-                    _mm_storeu_si128(reinterpret_cast<__m128i_u*>(out - k - 12), colours);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out - k), colours);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out - k - 4), colours);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out - k - 8), colours);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out - k - 12), colours);
                 }
                 if (covered > y[l]) {
                     tops[l] = 0; // the column's top pixel is written
@@ -598,7 +602,7 @@ static void backdrop_row(const DetailView& view, const Backdrop& b, std::int32_t
 // which costs as much as the rays at large sizes.
 static void copy_row(std::uint32_t* out, const std::uint32_t* tile, std::int32_t n) {
     std::int32_t done = 0;
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(KORVENT_DETAIL_LANES)
     if ((reinterpret_cast<std::uintptr_t>(out) & 15u) == 0) {
         const auto* from = reinterpret_cast<const __m128i*>(tile);
         auto* to = reinterpret_cast<__m128i*>(out);
@@ -615,7 +619,7 @@ static void copy_row(std::uint32_t* out, const std::uint32_t* tile, std::int32_t
 static void march_group(const DetailView& view, std::int32_t c, std::int32_t n, std::uint32_t* tile,
                         std::int32_t* tops) {
     std::int32_t l = 0;
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(KORVENT_DETAIL_LANES)
     for (; detail_lanes && l + lane_count <= n; l += lane_count) {
         march_lanes(view, c + l, tile + l * column_stride + column_pad, tops + l);
     }
@@ -629,7 +633,7 @@ static void march_group(const DetailView& view, std::int32_t c, std::int32_t n, 
 // apart.
 static void tile_rows(const std::uint32_t* tile, std::int32_t r, std::uint32_t* block) {
     const std::uint32_t* from = tile + column_pad + r;
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(KORVENT_DETAIL_LANES)
     if (detail_lanes) {
         for (std::int32_t q = 0; q < detail_tile_columns; q += 4) {
             const auto column = [&](std::int32_t l) {
@@ -708,7 +712,7 @@ void detail_draw_columns(const DetailView& view, std::uint32_t* pixels, std::int
         const std::int32_t n = end - c < detail_tile_columns ? end - c : detail_tile_columns;
         draw_group(view, b, pixels, c, n, scratch);
     }
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(KORVENT_DETAIL_LANES)
     _mm_sfence(); // the bypassing stores before whatever hands the frame on
 #endif
 }

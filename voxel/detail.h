@@ -103,8 +103,9 @@ void detail_draw_columns(const DetailView& view, std::uint32_t* pixels, std::int
 void detail_draw_frame(const DetailView& view, std::uint32_t* pixels, DetailScratch& scratch);
 
 // Whether the columns are marched sixteen at a time in SIMD lanes (true where
-// the build has them, SSE2 on x86-64) or one by one; both draw the same
-// pixels. For tests, set before drawing, never while frames are drawn.
+// the build has them: SSE2 on x86-64, WebAssembly SIMD on the page) or one
+// by one; both draw the same pixels. For tests, set before drawing, never
+// while frames are drawn.
 extern bool detail_lanes;
 
 // A detail pixel's top bits as RGB565, as ColorCode would pack its channels.

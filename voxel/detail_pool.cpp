@@ -1,85 +1,131 @@
-// The detail frame's thread pool. One mutex guards the frame's hand-out;
-// workers sleep on one condition until a frame (or the end) comes, the
-// caller on another until every band is drawn. Bands are taken by an
-// atomic counter, without the lock.
+// The detail frame's thread pool, lock-free: the frame is handed out by
+// one atomic word that holds the frame's number, the next band's first
+// column and the frame's width, so that a thread that wakes late for a
+// frame can take no band of it, nor of the next, and a frame waits only for
+// the bands taken, never for a thread that took none. Threads that find no
+// frame spin a moment (frames come back to back, and a sleeping thread
+// takes longer to wake than a band takes to draw), then sleep in the
+// atomic's wait (a futex on Linux), which costs the caller nothing while
+// nobody sleeps.
 #include "voxel/detail_pool.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 // Columns a band: a tile, a multiple of the group and of 16 pixels, so that
-// two threads never write the same 64-byte cache line of a row.
+// two threads never write the same 64-byte cache line of a row. The last
+// bands of a frame are a group, so that the threads end closer together.
 static constexpr std::int32_t band_columns = detail_tile_columns;
+static constexpr std::int32_t tail_band_columns = detail_group_columns;
+
+// How long a thread spins for the next frame, or the caller for the last
+// bands, before it sleeps.
+static constexpr std::chrono::microseconds spin_time{200};
 
 namespace {
 
+// The hand-out word: frame number (32 bits), next band's first column and
+// the width (16 bits each; widths are at most 3840).
+constexpr std::uint64_t hand_out(std::uint32_t frame, std::int32_t next, std::int32_t width) {
+    return std::uint64_t{frame} << 32 | static_cast<std::uint64_t>(next) << 16 |
+           static_cast<std::uint64_t>(width);
+}
+constexpr std::uint32_t frame_of(std::uint64_t word) {
+    return static_cast<std::uint32_t>(word >> 32);
+}
+constexpr std::int32_t next_of(std::uint64_t word) {
+    return static_cast<std::int32_t>((word >> 16) & 0xFFFFu);
+}
+constexpr std::int32_t width_of(std::uint64_t word) {
+    return static_cast<std::int32_t>(word & 0xFFFFu);
+}
+
 struct Pool {
-    std::mutex lock;
-    std::condition_variable frame_ready; // workers wait for a frame or the end
-    std::condition_variable frame_done;  // the caller waits for the workers
-    std::uint64_t frame = 0;             // guarded by lock: frames handed out so far
-    bool ending = false;                 // guarded by lock
-    std::size_t working = 0;             // guarded by lock: workers still on the frame
-    const DetailView* view = nullptr;    // set under lock before each frame
+    std::atomic<std::uint64_t> bands{0};  // the hand-out word
+    std::atomic<std::uint32_t> posted{0}; // frames handed out so far, wrapping
+    std::atomic<bool> ending{false};      // set with a last post: workers return
+    std::atomic<std::int32_t> drawn{0};   // columns of this frame drawn so far
+    // Written by the caller before a frame is posted, read by a thread only
+    // once it has taken a band of that frame, and not written again until
+    // every band is drawn.
+    const DetailView* view = nullptr;
     std::uint32_t* pixels = nullptr;
-    std::atomic<std::int32_t> next_band{0};
-    // Mirrors of frame and working that the threads watch a moment before
-    // they sleep: frames come back to back, and waking a sleeping thread
-    // takes longer than a frame's share of a band.
-    std::atomic<std::uint64_t> posted{0};
-    std::atomic<std::size_t> unfinished{0};
+    std::int32_t threads = 1; // the caller included; set before any worker starts
     std::vector<std::thread> workers;
     std::unique_ptr<DetailScratch[]> scratch; // one per thread, the caller's first
 };
 
 Pool* pool = nullptr;
 
-void draw_bands(Pool& p, DetailScratch& scratch) {
-    const DetailView& view = *p.view;
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until done() holds or spin_time has passed; true when it holds.
+template <typename Done> bool spin_briefly(Done done) {
+    const auto until = std::chrono::steady_clock::now() + spin_time;
     for (;;) {
-        const std::int32_t first = p.next_band.fetch_add(band_columns, std::memory_order_relaxed);
-        if (first >= view.width) {
-            return;
+        for (int k = 0; k < 64; ++k) {
+            if (done()) {
+                return true;
+            }
+            relax();
         }
-        const std::int32_t end =
-            first + band_columns < view.width ? first + band_columns : view.width;
-        detail_draw_columns(view, p.pixels, first, end, scratch);
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
     }
 }
 
-// Yields until done() holds or a short while has passed; the caller then
-// waits under the lock as before, which settles it either way.
-template <typename Done> void watch_briefly(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
+// Takes and draws bands of frame `frame` until none is left.
+void draw_bands(Pool& p, std::uint32_t frame, DetailScratch& scratch) {
+    std::uint64_t word = p.bands.load(std::memory_order_acquire);
+    for (;;) {
+        const std::int32_t first = next_of(word);
+        const std::int32_t width = width_of(word);
+        if (frame_of(word) != frame || first >= width) {
+            return;
+        }
+        // The last band a thread each is a tail band.
+        const std::int32_t size =
+            first < width - p.threads * tail_band_columns ? band_columns : tail_band_columns;
+        const std::int32_t end = first + size < width ? first + size : width;
+        if (!p.bands.compare_exchange_weak(word, hand_out(frame, end, width),
+                                           std::memory_order_acquire, std::memory_order_acquire)) {
+            continue; // word holds what another thread left
+        }
+        detail_draw_columns(*p.view, p.pixels, first, end, scratch);
+        const std::int32_t before = p.drawn.fetch_add(end - first, std::memory_order_acq_rel);
+        if (before + (end - first) == width) {
+            p.drawn.notify_one();
+        }
+        word = p.bands.load(std::memory_order_acquire);
     }
 }
 
 void run_worker(Pool& p, std::size_t index) {
-    std::uint64_t seen = 0;
+    std::uint32_t seen = 0;
     for (;;) {
-        watch_briefly([&] { return p.posted.load(std::memory_order_relaxed) != seen; });
-        {
-            std::unique_lock<std::mutex> held(p.lock);
-            p.frame_ready.wait(held, [&] { return p.ending || p.frame != seen; });
-            if (p.ending) {
-                return;
-            }
-            seen = p.frame;
+        if (!spin_briefly([&] { return p.posted.load(std::memory_order_acquire) != seen; })) {
+            p.posted.wait(seen, std::memory_order_acquire);
         }
-        draw_bands(p, p.scratch[index]);
-        std::lock_guard<std::mutex> held(p.lock);
-        p.unfinished.fetch_sub(1, std::memory_order_relaxed);
-        if (--p.working == 0) {
-            p.frame_done.notify_one();
+        seen = p.posted.load(std::memory_order_acquire);
+        if (p.ending.load(std::memory_order_acquire)) {
+            return;
         }
+        draw_bands(p, seen, p.scratch[index]);
     }
 }
 
@@ -99,6 +145,7 @@ bool detail_pool_start(std::size_t threads) {
         delete p;
         return false;
     }
+    p->threads = static_cast<std::int32_t>(threads);
     pool = p;
     try {
         p->workers.reserve(threads - 1);
@@ -114,32 +161,31 @@ bool detail_pool_start(std::size_t threads) {
 
 void detail_pool_draw(const DetailView& view, std::uint32_t* pixels) {
     Pool& p = *pool;
-    {
-        std::lock_guard<std::mutex> held(p.lock);
-        p.view = &view;
-        p.pixels = pixels;
-        p.next_band.store(0, std::memory_order_relaxed);
-        p.working = p.workers.size();
-        p.unfinished.store(p.working, std::memory_order_relaxed);
-        ++p.frame;
-        p.posted.store(p.frame, std::memory_order_relaxed);
+    const std::uint32_t frame = p.posted.load(std::memory_order_relaxed) + 1u;
+    p.view = &view;
+    p.pixels = pixels;
+    p.drawn.store(0, std::memory_order_relaxed);
+    p.bands.store(hand_out(frame, 0, view.width), std::memory_order_release);
+    p.posted.store(frame, std::memory_order_release);
+    p.posted.notify_all();
+    draw_bands(p, frame, p.scratch[0]);
+    const auto complete = [&] { return p.drawn.load(std::memory_order_acquire) == view.width; };
+    if (spin_briefly(complete)) {
+        return;
     }
-    p.frame_ready.notify_all();
-    draw_bands(p, p.scratch[0]);
-    watch_briefly([&] { return p.unfinished.load(std::memory_order_relaxed) == 0; });
-    std::unique_lock<std::mutex> held(p.lock);
-    p.frame_done.wait(held, [&] { return p.working == 0; });
+    for (std::int32_t drawn = p.drawn.load(std::memory_order_acquire); drawn != view.width;
+         drawn = p.drawn.load(std::memory_order_acquire)) {
+        p.drawn.wait(drawn, std::memory_order_acquire);
+    }
 }
 
 void detail_pool_stop() {
     if (pool == nullptr) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> held(pool->lock);
-        pool->ending = true;
-    }
-    pool->frame_ready.notify_all();
+    pool->ending.store(true, std::memory_order_release);
+    pool->posted.fetch_add(1u, std::memory_order_release);
+    pool->posted.notify_all();
     for (std::thread& worker : pool->workers) {
         worker.join();
     }

@@ -502,6 +502,17 @@ EMSCRIPTEN_KEEPALIVE void korvent_draw(float t) {
     ZeichneVoxel(t);
 }
 
+// Draws the detail frame of moment t at the size korvent_detail set, as
+// the page draws it, into the detail pixels; nothing is presented, nothing
+// when no detail size is set. For the bench.
+EMSCRIPTEN_KEEPALIVE void korvent_draw_detail(float t) {
+    if (detail_view == nullptr) {
+        return;
+    }
+    Lenkung(int32_from_float(t));
+    detail_draw_frame(*detail_view, detail_pixels.data(), *detail_scratch);
+}
+
 // The frame buffer: 320 x 240 RGB565, rows from the top down; null before a
 // scene is loaded.
 EMSCRIPTEN_KEEPALIVE const std::uint16_t* korvent_frame() {
