@@ -32,22 +32,6 @@ static constexpr std::chrono::microseconds spin_time{200};
 
 namespace {
 
-// The hand-out word: frame number (32 bits), next band's first column and
-// the width (16 bits each; widths are at most 3840).
-constexpr std::uint64_t hand_out(std::uint32_t frame, std::int32_t next, std::int32_t width) {
-    return std::uint64_t{frame} << 32 | static_cast<std::uint64_t>(next) << 16 |
-           static_cast<std::uint64_t>(width);
-}
-constexpr std::uint32_t frame_of(std::uint64_t word) {
-    return static_cast<std::uint32_t>(word >> 32);
-}
-constexpr std::int32_t next_of(std::uint64_t word) {
-    return static_cast<std::int32_t>((word >> 16) & 0xFFFFu);
-}
-constexpr std::int32_t width_of(std::uint64_t word) {
-    return static_cast<std::int32_t>(word & 0xFFFFu);
-}
-
 struct Pool {
     std::atomic<std::uint64_t> bands{0};  // the hand-out word
     std::atomic<std::uint32_t> posted{0}; // frames handed out so far, wrapping
@@ -63,9 +47,28 @@ struct Pool {
     std::unique_ptr<DetailScratch[]> scratch; // one per thread, the caller's first
 };
 
-Pool* pool = nullptr;
+} // namespace
 
-void relax() {
+// The hand-out word: frame number (32 bits), next band's first column and
+// the width (16 bits each; widths are at most 3840).
+static constexpr std::uint64_t hand_out(std::uint32_t frame, std::int32_t next,
+                                        std::int32_t width) {
+    return std::uint64_t{frame} << 32 | static_cast<std::uint64_t>(next) << 16 |
+           static_cast<std::uint64_t>(width);
+}
+static constexpr std::uint32_t frame_of(std::uint64_t word) {
+    return static_cast<std::uint32_t>(word >> 32);
+}
+static constexpr std::int32_t next_of(std::uint64_t word) {
+    return static_cast<std::int32_t>((word >> 16) & 0xFFFFu);
+}
+static constexpr std::int32_t width_of(std::uint64_t word) {
+    return static_cast<std::int32_t>(word & 0xFFFFu);
+}
+
+static Pool* pool = nullptr;
+
+static void relax() {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
 #else
@@ -74,7 +77,7 @@ void relax() {
 }
 
 // Spins until done() holds or spin_time has passed; true when it holds.
-template <typename Done> bool spin_briefly(Done done) {
+template <typename Done> static bool spin_briefly(Done done) {
     const auto until = std::chrono::steady_clock::now() + spin_time;
     for (;;) {
         for (int k = 0; k < 64; ++k) {
@@ -90,7 +93,7 @@ template <typename Done> bool spin_briefly(Done done) {
 }
 
 // Takes and draws bands of frame `frame` until none is left.
-void draw_bands(Pool& p, std::uint32_t frame, DetailScratch& scratch) {
+static void draw_bands(Pool& p, std::uint32_t frame, DetailScratch& scratch) {
     std::uint64_t word = p.bands.load(std::memory_order_acquire);
     for (;;) {
         const std::int32_t first = next_of(word);
@@ -115,7 +118,7 @@ void draw_bands(Pool& p, std::uint32_t frame, DetailScratch& scratch) {
     }
 }
 
-void run_worker(Pool& p, std::size_t index) {
+static void run_worker(Pool& p, std::size_t index) {
     std::uint32_t seen = 0;
     for (;;) {
         if (!spin_briefly([&] { return p.posted.load(std::memory_order_acquire) != seen; })) {
@@ -128,8 +131,6 @@ void run_worker(Pool& p, std::size_t index) {
         draw_bands(p, seen, p.scratch[index]);
     }
 }
-
-} // namespace
 
 bool detail_pool_start(std::size_t threads) {
     detail_pool_stop();
