@@ -162,6 +162,17 @@ bool atomic_file_write(AtomicFile& file, const void* data, std::size_t size, std
     return true;
 }
 
+bool atomic_file_seek(AtomicFile& file, std::int64_t offset, std::string& reason) {
+    if (offset < 0) {
+        errno = EINVAL;
+    } else if (atomic_seek_file(file.fd, offset) == 0) {
+        return true;
+    }
+    reason = failure(file.target, errno);
+    discard(file);
+    return false;
+}
+
 bool atomic_file_commit(AtomicFile& file, std::string& reason) {
     // The bytes reach the device before the name does, so that a power cut
     // cannot leave an empty file under the target's name. close can report

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ bool atomic_file_open(AtomicFile& file, const std::string& target, std::string& 
 // Appends size bytes. On failure (ENOSPC, EFBIG, EIO...) the temporary file
 // is removed and false returned with reason.
 bool atomic_file_write(AtomicFile& file, const void* data, std::size_t size, std::string& reason);
+
+// Moves where the next atomic_file_write goes to offset bytes from the
+// file's start, for a format that fills in a size or an index once the rest
+// is written (MP4, Matroska). On failure the temporary file is removed and
+// false returned with reason, as for a write.
+bool atomic_file_seek(AtomicFile& file, std::int64_t offset, std::string& reason);
 
 // Flushes the temporary file to the device (fsync; FlushFileBuffers on
 // Windows), closes it and renames it onto the target, replacing a file of

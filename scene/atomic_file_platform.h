@@ -4,6 +4,7 @@
 // The int calls return as their POSIX namesakes do: 0, or -1 with errno set.
 #pragma once
 
+#include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -36,6 +37,9 @@ void atomic_gate_leave();
 int atomic_make_folder(const char* path);
 // The file's bytes to the device (fsync, FlushFileBuffers).
 int atomic_flush_file(int fd);
+// Moves the file's position to offset bytes from its start (lseek,
+// _lseeki64 on Windows).
+int atomic_seek_file(int fd, std::int64_t offset);
 // A file onto to, replacing a file of that name.
 int atomic_rename_onto(const char* from, const char* to);
 // A folder onto a name that nothing holds.

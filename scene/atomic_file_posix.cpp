@@ -94,6 +94,10 @@ int atomic_flush_file(int fd) {
     return fsync(fd);
 }
 
+int atomic_seek_file(int fd, std::int64_t offset) {
+    return lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0;
+}
+
 int atomic_rename_onto(const char* from, const char* to) {
     return rename(from, to);
 }

@@ -59,6 +59,10 @@ int atomic_flush_file(int fd) {
     return -1;
 }
 
+int atomic_seek_file(int fd, std::int64_t offset) {
+    return _lseeki64(fd, offset, SEEK_SET) < 0 ? -1 : 0;
+}
+
 // Written through before it returns.
 int atomic_rename_onto(const char* from, const char* to) {
     if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {

@@ -7,7 +7,11 @@
 // more thread hands the frames to the encoder in order and writes its
 // packets, while the encoder runs its own threads. The file is written
 // under a temporary name beside the target and renamed onto it only when it
-// is complete (atomic_file).
+// is complete (atomic_file). The muxer writes and seeks through the
+// writer's own open file (a custom AVIOContext), never opening a file by
+// name: an ending signal between the writer's open and such a second open
+// would have the handler remove the temporary and the second open make it
+// again, left behind.
 //
 // Colours: the YUV is BT.709 in limited range, and the stream says so
 // (primaries, transfer, matrix and range), so that a player turns it back
@@ -30,6 +34,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -122,6 +127,16 @@ struct VideoSource {
     int video_height;
 };
 
+// Where the muxer's bytes go: the writer's temporary, with the position and
+// the size the muxer asks for. After a failed write or seek the temporary is
+// gone and reason holds the writer's reason (a full device, a size limit).
+struct VideoOutput {
+    AtomicFile* file = nullptr;
+    std::int64_t position = 0;
+    std::int64_t end = 0;
+    std::string reason;
+};
+
 // The encoder, the file it goes into, and one scaler and one picture per
 // slot for the workers.
 struct Video {
@@ -145,6 +160,43 @@ static const VideoContainer video_containers[] = {
     {".webm", "webm", {&vp9_codec, nullptr}},
     {".mkv", "matroska", {&h264_codec, &vp9_codec}},
 };
+
+// libavformat 61 made the bytes of the write callback const.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using MuxedBytes = const std::uint8_t*;
+#else
+using MuxedBytes = std::uint8_t*;
+#endif
+
+static int output_write(void* opaque, MuxedBytes bytes, int size) {
+    VideoOutput& output = *static_cast<VideoOutput*>(opaque);
+    if (!output.reason.empty() || size < 0) {
+        return AVERROR(EIO);
+    }
+    if (!atomic_file_write(*output.file, bytes, static_cast<std::size_t>(size), output.reason)) {
+        return AVERROR(EIO);
+    }
+    output.position += size;
+    output.end = std::max(output.end, output.position);
+    return size;
+}
+
+// avio_seek hands on every seek as SEEK_SET, and avio_size asks AVSEEK_SIZE.
+static std::int64_t output_seek(void* opaque, std::int64_t offset, int whence) {
+    VideoOutput& output = *static_cast<VideoOutput*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        return output.end;
+    }
+    if (whence != SEEK_SET || !output.reason.empty()) {
+        return AVERROR(whence != SEEK_SET ? EINVAL : EIO);
+    }
+    if (!atomic_file_seek(*output.file, offset, output.reason)) {
+        return AVERROR(EIO);
+    }
+    output.position = offset;
+    return offset;
+}
 
 static std::string av_error_text(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -376,14 +428,37 @@ static void video_free(Video& video) {
     av_packet_free(&video.packet);
     avcodec_free_context(&video.encoder);
     if (video.format != nullptr) {
-        avio_closep(&video.format->pb);
+        // Not flushed: a file that gets here unfinished is abandoned.
+        if (video.format->pb != nullptr) {
+            av_freep(&video.format->pb->buffer);
+            avio_context_free(&video.format->pb);
+        }
         avformat_free_context(video.format);
         video.format = nullptr;
     }
 }
 
-static bool open_encoder(Video& video, const VideoSettings& settings, const std::string& path,
+// The muxer's IO on output, seekable as the file FFmpeg would open itself,
+// so that the muxers write the same bytes.
+static bool open_output(Video& video, VideoOutput& output, std::string& reason) {
+    constexpr int buffer_size = 32768;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(buffer_size));
+    if (buffer != nullptr) {
+        video.format->pb =
+            avio_alloc_context(buffer, buffer_size, 1, &output, nullptr, output_write, output_seek);
+    }
+    if (video.format->pb == nullptr) {
+        av_free(buffer);
+        reason = "no memory for the video file";
+        return false;
+    }
+    video.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
+static bool open_encoder(Video& video, const VideoSettings& settings, VideoOutput& output,
                          std::string& reason) {
+    const std::string& path = output.file->temporary;
     const char* container = settings.container->format;
     const char* encoder_name = settings.codec->encoder;
     int code = avformat_alloc_output_context2(&video.format, nullptr, container, path.c_str());
@@ -437,9 +512,7 @@ static bool open_encoder(Video& video, const VideoSettings& settings, const std:
     }
     avcodec_parameters_from_context(video.stream->codecpar, c);
     video.stream->time_base = c->time_base;
-    code = avio_open(&video.format->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (code < 0) {
-        reason = "cannot write \"" + path + "\": " + av_error_text(code);
+    if (!open_output(video, output, reason)) {
         return false;
     }
     code = avformat_write_header(video.format, nullptr);
@@ -623,17 +696,23 @@ int tool_video(int argc, char** argv) {
         return tool_fail(video_command, reason);
     }
     Video video;
-    bool written = open_encoder(video, settings, file.temporary, reason) &&
+    VideoOutput output;
+    output.file = &file;
+    bool written = open_encoder(video, settings, output, reason) &&
                    encode_flight(video, settings, times, reason);
     if (written) {
-        // A failed write (a full disk) shows at the latest when the file closes.
+        // The muxer's last bytes; a failed write shows at the latest here.
+        avio_flush(video.format->pb);
         const int late_error = video.format->pb->error;
-        const int closed = avio_closep(&video.format->pb);
-        if (late_error < 0 || closed < 0) {
-            reason = "cannot write \"" + target +
-                     "\": " + av_error_text(late_error < 0 ? late_error : closed);
+        if (late_error < 0) {
+            reason = "cannot write \"" + target + "\": " + av_error_text(late_error);
             written = false;
         }
+    }
+    // The writer's own reason, whichever FFmpeg call it failed under.
+    if (!output.reason.empty()) {
+        reason = output.reason;
+        written = false;
     }
     video_free(video);
     written = written && atomic_file_commit(file, reason);

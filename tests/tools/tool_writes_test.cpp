@@ -86,8 +86,9 @@ class ToolWrites : public ::testing::Test {
 
 } // namespace
 
-// A PNG frame is about 20 KB, a raw frame 153600 bytes and the sky 263 KB:
-// a limit of 100000 bytes lets a PNG through and stops the others.
+// A PNG frame is about 20 KB, a raw frame 153600 bytes, the sky 263 KB and
+// half a second of lossless video over 200 KB: a limit of 100000 bytes lets
+// a PNG through and stops the others.
 TEST_F(ToolWrites, AFileSizeLimitStopsTheWriterWithNothingCutShort) {
     struct Case {
         std::vector<std::string> args;
@@ -101,6 +102,10 @@ TEST_F(ToolWrites, AFileSizeLimitStopsTheWriterWithNothingCutShort) {
         {{"render", "--out", "f%d.png", "0", "1000"}, "", {"f0.png", "f1.png"}},
         {{"gen", "--out", "scene", "--duration", "10"},
          "korvent-tool gen: cannot write \"scene/sky.BMP\": File too large\n",
+         {}},
+        // The muxer writes through the writer: its reason, naming the file.
+        {{"video", "--quiet", "--crf", "0", "--to", "500", "--out", "v.mp4"},
+         "korvent-tool video: cannot write \"" + dir + "/v.mp4\": File too large\n",
          {}},
     };
     for (const Case& c : cases) {
