@@ -28,6 +28,18 @@ struct ToolRun {
     std::string err;
 };
 
+// In a forked child: becomes korvent-tool with args, or exits 92.
+[[noreturn]] void exec_tool(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(KORVENT_TOOL));
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(KORVENT_TOOL, argv.data());
+    _exit(92);
+}
+
 // Runs korvent-tool with args in dir, stderr captured, stdout to out, with a
 // file size limit (0: none) and, when unprivileged is set and we are root, as
 // "nobody".
@@ -47,14 +59,7 @@ ToolRun run_tool(const std::string& dir, const std::vector<std::string>& args, r
         if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(91);
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KORVENT_TOOL));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(KORVENT_TOOL, argv.data());
-        _exit(92);
+        exec_tool(args);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -333,14 +338,7 @@ Interrupted interrupt_tool(const std::string& dir, const std::vector<std::string
             !std::freopen("/dev/null", "w", stderr)) {
             _exit(90);
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KORVENT_TOOL));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(KORVENT_TOOL, argv.data());
-        _exit(92);
+        exec_tool(args);
     }
     bool seen = false;
     alignas(inotify_event) char events[4096];
