@@ -3,6 +3,7 @@
 // file cut short or left behind. Results printed to a full device fail too.
 #include "tests/support/folder.h"
 #include "tests/support/png_read.h"
+#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -63,8 +63,7 @@ ToolRun run_tool(const std::string& dir, const std::vector<std::string>& args, r
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    std::ifstream in(err_path);
-    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string err = testsupport::read_text(err_path);
     fs::remove(err_path);
     EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
@@ -196,17 +195,13 @@ namespace {
 const std::vector<std::string> gen_names = {"colormap.bmp", "heightmap.bmp", "keys2.txt",
                                             "sky.BMP"};
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Every file under dir with its bytes, folders marked, for "left as it was".
 std::vector<std::string> snapshot(const std::string& dir) {
     std::vector<std::string> all;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         const std::string name = fs::relative(entry.path(), dir).string();
-        all.push_back(entry.is_directory() ? name + "/" : name + "=" + read_all(entry.path()));
+        all.push_back(entry.is_directory() ? name + "/"
+                                           : name + "=" + testsupport::read_text(entry.path()));
     }
     std::sort(all.begin(), all.end());
     return all;
