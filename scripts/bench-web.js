@@ -14,6 +14,7 @@
 const childProcess = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
+const support = require("../tests/web/support.js");
 
 const [site, tool, sceneArgument, roundsArgument] = process.argv.slice(2);
 const scene = sceneArgument || path.join(site, "scenes", "default");
@@ -26,13 +27,6 @@ function nativeRound(extra = []) {
   const output = childProcess.execFileSync(tool, ["bench", "--scene", scene, "--seconds",
     String(secondsPerRound), "--json", ...extra], { encoding: "utf8" });
   return JSON.parse(output);
-}
-
-function putScene(module, from, target) {
-  module.FS.mkdir(target);
-  for (const name of fs.readdirSync(from)) {
-    module.FS.writeFile(`${target}/${name}`, fs.readFileSync(path.join(from, name)));
-  }
 }
 
 // Frames per second of the module: the median of five runs, each half a
@@ -79,25 +73,9 @@ async function openBrowserPage() {
   } catch {
     return null;
   }
-  const server = childProcess.spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1",
-    "0"], { cwd: site, stdio: ["ignore", "pipe", "ignore"] });
-  const origin = await new Promise((resolve, reject) => {
-    let output = "";
-    server.stdout.on("data", (chunk) => {
-      output += chunk;
-      const match = /port (\d+)/.exec(output);
-      if (match) {
-        resolve(`http://127.0.0.1:${match[1]}`);
-      }
-    });
-    server.on("exit", (code) => reject(new Error(`http.server ended with ${code}`)));
-  });
-  const args = ["--headless=new", "--disable-gpu"];
-  if (process.getuid && process.getuid() === 0) {
-    args.push("--no-sandbox");
-  }
-  const browser = await puppeteer.launch({
-    executablePath: process.env.KORVENT_CHROMIUM || "/usr/bin/chromium", headless: true, args });
+  const { server, origin: served } = support.serveFolder(site);
+  const origin = await served;
+  const browser = await support.launchChromium(puppeteer);
   const page = await browser.newPage();
   await page.goto(`${origin}/?t=0`, { waitUntil: "load" });
   await page.waitForFunction(() => window.korvent && window.korvent.korventFramesShown > 0);
@@ -114,7 +92,7 @@ async function main() {
   const module = await createKorvent({
     wasmBinary: fs.readFileSync(path.join(site, "korvent.wasm")) });
   module._korvent_start();
-  putScene(module, scene, "/bench");
+  support.putScene(module, scene, "/bench");
   if (module.ccall("korvent_load_scene", "number", ["string", "string"], ["/bench", ""]) !== 1) {
     throw new Error(module.ccall("korvent_message", "string", [], []));
   }
