@@ -64,6 +64,24 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// Prints the median of frames-per-second rates as microseconds per frame,
+// labelled; returns them.
+function printRate(label, rates, source) {
+  const us = 1e6 / median(rates);
+  console.log(`${label.padEnd(7)} ${us.toFixed(1)} us per frame (${source})`);
+  return us;
+}
+
+// The module's rates, and the page's when it ran, each against native's.
+function printAgainst(nativeUs, wasm, browser) {
+  const wasmUs = printRate("wasm:", wasm, "the page's module in Node");
+  console.log(`        ${(wasmUs / nativeUs).toFixed(3)} x native`);
+  if (browser.length > 0) {
+    const browserUs = printRate("page:", browser, "the page in headless Chromium");
+    console.log(`        ${(browserUs / nativeUs).toFixed(3)} x native`);
+  }
+}
+
 // The page served on a free port, in headless Chromium; null without
 // puppeteer-core.
 async function openBrowserPage() {
@@ -128,28 +146,11 @@ async function main() {
   if (browserPage) {
     await browserPage.close();
   }
-  const nativeUs = 1e6 / median(native);
-  const wasmUs = 1e6 / median(wasm);
-  console.log(`native: ${nativeUs.toFixed(1)} us per frame (korvent-tool bench)`);
-  console.log(`wasm:   ${wasmUs.toFixed(1)} us per frame (the page's module in Node)`);
-  console.log(`        ${(wasmUs / nativeUs).toFixed(3)} x native`);
-  if (browser.length > 0) {
-    const browserUs = 1e6 / median(browser);
-    console.log(`page:   ${browserUs.toFixed(1)} us per frame (the page in headless Chromium)`);
-    console.log(`        ${(browserUs / nativeUs).toFixed(3)} x native`);
-  }
-  const size = detailSize.join(" x ");
-  const nativeDetailUs = 1e6 / median(nativeDetail);
-  const wasmDetailUs = 1e6 / median(wasmDetail);
-  console.log(`detail ${size}, one thread:`);
-  console.log(`native: ${nativeDetailUs.toFixed(1)} us per frame (korvent-tool bench --jobs 1)`);
-  console.log(`wasm:   ${wasmDetailUs.toFixed(1)} us per frame (the page's module in Node)`);
-  console.log(`        ${(wasmDetailUs / nativeDetailUs).toFixed(3)} x native`);
-  if (browserDetail.length > 0) {
-    const browserUs = 1e6 / median(browserDetail);
-    console.log(`page:   ${browserUs.toFixed(1)} us per frame (the page in headless Chromium)`);
-    console.log(`        ${(browserUs / nativeDetailUs).toFixed(3)} x native`);
-  }
+  const nativeUs = printRate("native:", native, "korvent-tool bench");
+  printAgainst(nativeUs, wasm, browser);
+  console.log(`detail ${detailSize.join(" x ")}, one thread:`);
+  const nativeDetailUs = printRate("native:", nativeDetail, "korvent-tool bench --jobs 1");
+  printAgainst(nativeDetailUs, wasmDetail, browserDetail);
   console.log(`(medians of ${rounds} rounds, taken in turns)`);
 }
 
