@@ -14,6 +14,7 @@
 const childProcess = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
+const support = require("../tests/web/support.js");
 
 const [site, tool, sceneArgument, roundsArgument] = process.argv.slice(2);
 const scene = sceneArgument || path.join(site, "scenes", "default");
@@ -26,13 +27,6 @@ function nativeRound(extra = []) {
   const output = childProcess.execFileSync(tool, ["bench", "--scene", scene, "--seconds",
     String(secondsPerRound), "--json", ...extra], { encoding: "utf8" });
   return JSON.parse(output);
-}
-
-function putScene(module, from, target) {
-  module.FS.mkdir(target);
-  for (const name of fs.readdirSync(from)) {
-    module.FS.writeFile(`${target}/${name}`, fs.readFileSync(path.join(from, name)));
-  }
 }
 
 // Frames per second of the module: the median of five runs, each half a
@@ -70,6 +64,24 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// Prints the median of frames-per-second rates as microseconds per frame,
+// labelled; returns them.
+function printRate(label, rates, source) {
+  const us = 1e6 / median(rates);
+  console.log(`${label.padEnd(7)} ${us.toFixed(1)} us per frame (${source})`);
+  return us;
+}
+
+// The module's rates, and the page's when it ran, each against native's.
+function printAgainst(nativeUs, wasm, browser) {
+  const wasmUs = printRate("wasm:", wasm, "the page's module in Node");
+  console.log(`        ${(wasmUs / nativeUs).toFixed(3)} x native`);
+  if (browser.length > 0) {
+    const browserUs = printRate("page:", browser, "the page in headless Chromium");
+    console.log(`        ${(browserUs / nativeUs).toFixed(3)} x native`);
+  }
+}
+
 // The page served on a free port, in headless Chromium; null without
 // puppeteer-core.
 async function openBrowserPage() {
@@ -79,25 +91,9 @@ async function openBrowserPage() {
   } catch {
     return null;
   }
-  const server = childProcess.spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1",
-    "0"], { cwd: site, stdio: ["ignore", "pipe", "ignore"] });
-  const origin = await new Promise((resolve, reject) => {
-    let output = "";
-    server.stdout.on("data", (chunk) => {
-      output += chunk;
-      const match = /port (\d+)/.exec(output);
-      if (match) {
-        resolve(`http://127.0.0.1:${match[1]}`);
-      }
-    });
-    server.on("exit", (code) => reject(new Error(`http.server ended with ${code}`)));
-  });
-  const args = ["--headless=new", "--disable-gpu"];
-  if (process.getuid && process.getuid() === 0) {
-    args.push("--no-sandbox");
-  }
-  const browser = await puppeteer.launch({
-    executablePath: process.env.KORVENT_CHROMIUM || "/usr/bin/chromium", headless: true, args });
+  const { server, origin: served } = support.serveFolder(site);
+  const origin = await served;
+  const browser = await support.launchChromium(puppeteer);
   const page = await browser.newPage();
   await page.goto(`${origin}/?t=0`, { waitUntil: "load" });
   await page.waitForFunction(() => window.korvent && window.korvent.korventFramesShown > 0);
@@ -114,7 +110,7 @@ async function main() {
   const module = await createKorvent({
     wasmBinary: fs.readFileSync(path.join(site, "korvent.wasm")) });
   module._korvent_start();
-  putScene(module, scene, "/bench");
+  support.putScene(module, scene, "/bench");
   if (module.ccall("korvent_load_scene", "number", ["string", "string"], ["/bench", ""]) !== 1) {
     throw new Error(module.ccall("korvent_message", "string", [], []));
   }
@@ -150,28 +146,11 @@ async function main() {
   if (browserPage) {
     await browserPage.close();
   }
-  const nativeUs = 1e6 / median(native);
-  const wasmUs = 1e6 / median(wasm);
-  console.log(`native: ${nativeUs.toFixed(1)} us per frame (korvent-tool bench)`);
-  console.log(`wasm:   ${wasmUs.toFixed(1)} us per frame (the page's module in Node)`);
-  console.log(`        ${(wasmUs / nativeUs).toFixed(3)} x native`);
-  if (browser.length > 0) {
-    const browserUs = 1e6 / median(browser);
-    console.log(`page:   ${browserUs.toFixed(1)} us per frame (the page in headless Chromium)`);
-    console.log(`        ${(browserUs / nativeUs).toFixed(3)} x native`);
-  }
-  const size = detailSize.join(" x ");
-  const nativeDetailUs = 1e6 / median(nativeDetail);
-  const wasmDetailUs = 1e6 / median(wasmDetail);
-  console.log(`detail ${size}, one thread:`);
-  console.log(`native: ${nativeDetailUs.toFixed(1)} us per frame (korvent-tool bench --jobs 1)`);
-  console.log(`wasm:   ${wasmDetailUs.toFixed(1)} us per frame (the page's module in Node)`);
-  console.log(`        ${(wasmDetailUs / nativeDetailUs).toFixed(3)} x native`);
-  if (browserDetail.length > 0) {
-    const browserUs = 1e6 / median(browserDetail);
-    console.log(`page:   ${browserUs.toFixed(1)} us per frame (the page in headless Chromium)`);
-    console.log(`        ${(browserUs / nativeDetailUs).toFixed(3)} x native`);
-  }
+  const nativeUs = printRate("native:", native, "korvent-tool bench");
+  printAgainst(nativeUs, wasm, browser);
+  console.log(`detail ${detailSize.join(" x ")}, one thread:`);
+  const nativeDetailUs = printRate("native:", nativeDetail, "korvent-tool bench --jobs 1");
+  printAgainst(nativeDetailUs, wasmDetail, browserDetail);
   console.log(`(medians of ${rounds} rounds, taken in turns)`);
 }
 

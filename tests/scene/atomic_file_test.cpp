@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::folder_names;
+using testsupport::read_text;
 
 namespace {
 
@@ -43,11 +43,6 @@ class AtomicFileTest : public ::testing::Test {
     }
     std::string dir;
 };
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void write_plain(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -116,7 +111,7 @@ TEST_F(AtomicFileTest, CompleteFileReplacesTheOldOneAndLeavesNothingElse) {
     write_plain(target, "old");
     std::string reason;
     ASSERT_TRUE(atomic_write_file(target, big.data(), big.size(), reason)) << reason;
-    EXPECT_EQ(read_all(target), big);
+    EXPECT_EQ(read_text(target), big);
     EXPECT_EQ(folder_names(dir), std::vector<std::string>{"frame-0000.png"});
 
     // Bare names land in the current folder, beside themselves.
@@ -125,7 +120,7 @@ TEST_F(AtomicFileTest, CompleteFileReplacesTheOldOneAndLeavesNothingElse) {
     const bool bare = atomic_write_file("bare.raw", "ab", 2, reason);
     fs::current_path(before);
     ASSERT_TRUE(bare) << reason;
-    EXPECT_EQ(read_all(dir + "/bare.raw"), "ab");
+    EXPECT_EQ(read_text(dir + "/bare.raw"), "ab");
     EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"bare.raw", "frame-0000.png"}));
 }
 
@@ -140,7 +135,7 @@ TEST_F(AtomicFileTest, TheTemporaryNameIsHiddenBesideTheTargetAndKeepsItsExtensi
     EXPECT_FALSE(fs::exists(dir + "/clip.mp4")); // not before the commit
     ASSERT_TRUE(atomic_file_write(file, "abc", 3, reason)) << reason;
     ASSERT_TRUE(atomic_file_commit(file, reason)) << reason;
-    EXPECT_EQ(read_all(dir + "/clip.mp4"), "abc");
+    EXPECT_EQ(read_text(dir + "/clip.mp4"), "abc");
     EXPECT_EQ(folder_names(dir), std::vector<std::string>{"clip.mp4"});
 }
 
@@ -152,7 +147,7 @@ TEST_F(AtomicFileTest, AbandonedFileLeavesTheOldOneAsItWas) {
     ASSERT_TRUE(atomic_file_write(file, "new", 3, reason)) << reason;
     atomic_file_abandon(file);
     atomic_file_abandon(file); // twice is harmless
-    EXPECT_EQ(read_all(dir + "/keys2.txt"), "old");
+    EXPECT_EQ(read_text(dir + "/keys2.txt"), "old");
     EXPECT_EQ(folder_names(dir), std::vector<std::string>{"keys2.txt"});
 }
 
@@ -201,7 +196,7 @@ TEST_F(AtomicFileTest, AFileSizeLimitGivesFileTooLargeAndKeepsTheOldFile) {
         [] { limit_file_size(1000); });
     EXPECT_FALSE(result.wrote);
     EXPECT_EQ(result.reason, "cannot write \"" + target + "\": File too large");
-    EXPECT_EQ(read_all(target), "old");
+    EXPECT_EQ(read_text(target), "old");
     EXPECT_EQ(folder_names(dir), std::vector<std::string>{"frame-0001.png"});
 }
 
@@ -214,7 +209,7 @@ TEST_F(AtomicFileTest, AFolderWithoutWritePermissionGivesPermissionDenied) {
                  become_unprivileged);
     EXPECT_FALSE(result.wrote);
     EXPECT_EQ(result.reason, "cannot write \"" + target + "\": Permission denied");
-    EXPECT_EQ(read_all(target), "old");
+    EXPECT_EQ(read_text(target), "old");
     EXPECT_EQ(folder_names(dir), std::vector<std::string>{"frame.png"});
 }
 
@@ -252,7 +247,7 @@ TEST_F(AtomicFileTest, ANewFolderAppearsWholeInAFolderThatExists) {
     std::string reason;
     ASSERT_TRUE(write_scene(target, reason)) << reason;
     EXPECT_EQ(folder_names(dir + "/scenes/mine"), scene_names);
-    EXPECT_EQ(read_all(dir + "/scenes/mine/sky.BMP"), big);
+    EXPECT_EQ(read_text(dir + "/scenes/mine/sky.BMP"), big);
     EXPECT_EQ(folder_names(dir + "/scenes"), std::vector<std::string>{"mine"});
 }
 
@@ -291,7 +286,7 @@ TEST_F(AtomicFileTest, AnOldSceneStaysWholeUntilTheNewOneReplacesItWhole) {
     std::string reason;
     ASSERT_TRUE(write(reason)) << reason;
     EXPECT_EQ(folder_names(target), (std::vector<std::string>{"keys2.txt", "sky.BMP"}));
-    EXPECT_EQ(read_all(target + "/keys2.txt"), "keys");
+    EXPECT_EQ(read_text(target + "/keys2.txt"), "keys");
     EXPECT_EQ(folder_names(dir), std::vector<std::string>{"mine"});
 }
 
@@ -323,7 +318,7 @@ TEST_F(AtomicFileTest, AFolderHoldingAnythingElseIsRefusedAndLeftAsItWas) {
         EXPECT_EQ(reason, "will not replace \"" + target + "\": " + c.holds);
         EXPECT_EQ(folder_names(target), before);
         for (const std::string& name : c.files) {
-            EXPECT_EQ(read_all(target + "/" + name), "old") << name;
+            EXPECT_EQ(read_text(target + "/" + name), "old") << name;
         }
         EXPECT_EQ(folder_names(dir), std::vector<std::string>{"mine"});
         fs::remove_all(target);
@@ -343,8 +338,8 @@ TEST_F(AtomicFileTest, AFileThatAppearsDuringTheWriteIsNotLost) {
     EXPECT_FALSE(atomic_folder_commit(folder, reason));
     EXPECT_EQ(reason, "will not replace \"" + target +
                           "\": it holds \"notes.txt\", which this program did not write");
-    EXPECT_EQ(read_all(target + "/keys2.txt"), "old");
-    EXPECT_EQ(read_all(target + "/notes.txt"), "mine");
+    EXPECT_EQ(read_text(target + "/keys2.txt"), "old");
+    EXPECT_EQ(read_text(target + "/notes.txt"), "mine");
     EXPECT_EQ(folder_names(dir), std::vector<std::string>{"mine"});
 }
 
@@ -456,6 +451,6 @@ TEST_F(AtomicFileTest, ThreadsWritingIntoOneFolderKeepTheirFilesApart) {
     }
     EXPECT_EQ(folder_names(dir).size(), static_cast<std::size_t>(threads * files_each));
     for (int n = 0; n < threads * files_each; ++n) {
-        EXPECT_EQ(read_all(dir + "/f" + std::to_string(n)), std::to_string(n));
+        EXPECT_EQ(read_text(dir + "/f" + std::to_string(n)), std::to_string(n));
     }
 }

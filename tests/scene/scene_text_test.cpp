@@ -7,20 +7,15 @@
 #include "scene/scene_text.h"
 #include "scene/scenefile.h"
 
+#include "tests/support/folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct ReadBack {
     SceneFileHead head{};
@@ -56,7 +51,7 @@ class WrittenBefore : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WrittenBefore, IsWrittenAgainByteForByte) {
     const std::string path = std::string(KORVENT_SCENE_TEST_DIR) + "/" + GetParam();
-    const std::string before = file_text(path);
+    const std::string before = testsupport::read_text(path);
     ASSERT_FALSE(before.empty()) << path;
     ReadBack back;
     std::string why;

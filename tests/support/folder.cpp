@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace testsupport {
 
@@ -12,6 +14,11 @@ std::vector<std::string> folder_names(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 } // namespace testsupport

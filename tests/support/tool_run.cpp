@@ -3,16 +3,9 @@
 #include "tests/support/bmp_builder.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sys/wait.h>
 
 namespace testsupport {
-
-std::string read_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 static std::string quoted(const std::string& text) {
     std::string result = "'";

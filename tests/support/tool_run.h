@@ -4,6 +4,8 @@
 // tool wrote.
 #pragma once
 
+#include "tests/support/folder.h" // read_text, for what the tool wrote
+
 #include <string>
 #include <vector>
 
@@ -17,9 +19,6 @@ struct ToolRun {
 
 // korvent-tool with these arguments, run in directory cwd, stdin empty.
 ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd);
-
-// The whole content of a file ("" when it cannot be read).
-std::string read_text(const std::string& path);
 
 bool contains(const std::string& text, const std::string& part);
 

@@ -3,6 +3,7 @@
 // file cut short or left behind. Results printed to a full device fail too.
 #include "tests/support/folder.h"
 #include "tests/support/png_read.h"
+#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -27,6 +27,18 @@ struct ToolRun {
     int exit_code;
     std::string err;
 };
+
+// In a forked child: becomes korvent-tool with args, or exits 92.
+[[noreturn]] void exec_tool(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(KORVENT_TOOL));
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(KORVENT_TOOL, argv.data());
+    _exit(92);
+}
 
 // Runs korvent-tool with args in dir, stderr captured, stdout to out, with a
 // file size limit (0: none) and, when unprivileged is set and we are root, as
@@ -47,19 +59,11 @@ ToolRun run_tool(const std::string& dir, const std::vector<std::string>& args, r
         if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(91);
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KORVENT_TOOL));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(KORVENT_TOOL, argv.data());
-        _exit(92);
+        exec_tool(args);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    std::ifstream in(err_path);
-    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string err = testsupport::read_text(err_path);
     fs::remove(err_path);
     EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
@@ -191,17 +195,13 @@ namespace {
 const std::vector<std::string> gen_names = {"colormap.bmp", "heightmap.bmp", "keys2.txt",
                                             "sky.BMP"};
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Every file under dir with its bytes, folders marked, for "left as it was".
 std::vector<std::string> snapshot(const std::string& dir) {
     std::vector<std::string> all;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         const std::string name = fs::relative(entry.path(), dir).string();
-        all.push_back(entry.is_directory() ? name + "/" : name + "=" + read_all(entry.path()));
+        all.push_back(entry.is_directory() ? name + "/"
+                                           : name + "=" + testsupport::read_text(entry.path()));
     }
     std::sort(all.begin(), all.end());
     return all;
@@ -333,14 +333,7 @@ Interrupted interrupt_tool(const std::string& dir, const std::vector<std::string
             !std::freopen("/dev/null", "w", stderr)) {
             _exit(90);
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KORVENT_TOOL));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(KORVENT_TOOL, argv.data());
-        _exit(92);
+        exec_tool(args);
     }
     bool seen = false;
     alignas(inotify_event) char events[4096];

@@ -29,7 +29,6 @@ const support = require("./support.js");
 const site = process.env.KORVENT_SITE;
 const toolPath = process.env.KORVENT_TOOL;
 const scratch = fs.mkdtempSync(path.join(process.env.KORVENT_SCRATCH, "page-"));
-const chromium = process.env.KORVENT_CHROMIUM || "/usr/bin/chromium";
 const defaultScene = path.join(site, "scenes", "default");
 const viewport = { width: 1280, height: 800, deviceScaleFactor: 1 };
 
@@ -37,31 +36,11 @@ let server;
 let origin;
 let browser;
 
-// python3 -m http.server on a port of its choosing, which it prints.
-function startServer() {
-  return new Promise((resolve, reject) => {
-    server = childProcess.spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
-      { cwd: site, stdio: ["ignore", "pipe", "ignore"] });
-    let output = "";
-    server.stdout.on("data", (chunk) => {
-      output += chunk;
-      const match = /port (\d+)/.exec(output);
-      if (match) {
-        resolve(`http://127.0.0.1:${match[1]}`);
-      }
-    });
-    server.on("exit", (code) => reject(new Error(`http.server ended with ${code}`)));
-  });
-}
-
 before(async () => {
-  origin = await startServer();
-  const args = ["--headless=new", "--disable-gpu"];
-  if (process.getuid && process.getuid() === 0) {
-    args.push("--no-sandbox"); // Chromium's sandbox refuses to run as root
-  }
-  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-    defaultViewport: viewport });
+  const served = support.serveFolder(site);
+  server = served.server;
+  origin = await served.origin;
+  browser = await support.launchChromium(puppeteer, { defaultViewport: viewport });
 });
 
 after(async () => {

@@ -239,6 +239,38 @@ function putScene(module, from, target) {
   }
 }
 
+// ---- The served site and the browser -----------------------------------------------
+
+// python3 -m http.server serving dir on a port of its choosing, which it
+// prints: the server's process, and a promise of its origin.
+function serveFolder(dir) {
+  const server = childProcess.spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
+    { cwd: dir, stdio: ["ignore", "pipe", "ignore"] });
+  const origin = new Promise((resolve, reject) => {
+    let output = "";
+    server.stdout.on("data", (chunk) => {
+      output += chunk;
+      const match = /port (\d+)/.exec(output);
+      if (match) {
+        resolve(`http://127.0.0.1:${match[1]}`);
+      }
+    });
+    server.on("exit", (code) => reject(new Error(`http.server ended with ${code}`)));
+  });
+  return { server, origin };
+}
+
+// Headless Chromium (KORVENT_CHROMIUM, default /usr/bin/chromium) through
+// puppeteer, with extra launch options.
+function launchChromium(puppeteer, options = {}) {
+  const args = ["--headless=new", "--disable-gpu"];
+  if (process.getuid && process.getuid() === 0) {
+    args.push("--no-sandbox"); // Chromium's sandbox refuses to run as root
+  }
+  return puppeteer.launch({ executablePath: process.env.KORVENT_CHROMIUM || "/usr/bin/chromium",
+    headless: true, args, ...options });
+}
+
 // ---- Pictures to import ------------------------------------------------------------
 
 const share = require(path.join(__dirname, "..", "..", "web", "share.js"));
@@ -347,5 +379,5 @@ function assertSameFolder(actual, expected, what) {
 module.exports = {
   frameWidth, frameHeight, frameBytes, tool, nativeFrames, nativeCamera, nativeRefusal,
   rgbaOfFrame, firstDifference, readPng, copyScene, writeKeys, makeBadScenes, loadModule, putScene,
-  pngBytes, bmpBytes, hills, extractZip, assertSameFolder, share,
+  serveFolder, launchChromium, pngBytes, bmpBytes, hills, extractZip, assertSameFolder, share,
 };
