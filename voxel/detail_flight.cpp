@@ -15,9 +15,8 @@
 #include <vector>
 
 // Render thread between detail_flight_begin and detail_flight_end.
-static DetailView* flight_view = nullptr;
+static DetailView* flight_view = nullptr; // null: not begun, or ended
 static std::vector<std::uint32_t> flight_pixels;
-static bool flight_started = false;
 
 bool detail_flight_begin(std::string& message) {
     detail_flight_end();
@@ -33,7 +32,6 @@ bool detail_flight_begin(std::string& message) {
     }
     flight_view->width = 0;
     flight_view->height = 0;
-    flight_started = true;
     return true;
 }
 
@@ -99,14 +97,13 @@ void detail_free_flight_main() {
 }
 
 void detail_flight_end() {
-    if (!flight_started) {
+    if (flight_view == nullptr) {
         return;
     }
     detail_pool_stop();
     delete flight_view;
     flight_view = nullptr;
     std::vector<std::uint32_t>().swap(flight_pixels);
-    flight_started = false;
 }
 
 void detail_flight_size(std::int32_t& width, std::int32_t& height) {

@@ -321,9 +321,10 @@ static Picture picture_of(const BITMAPINFO* info) {
                                                                           : Picture::none;
 }
 
-static INT present(HDC dc, const void* bits, const BITMAPINFO* info, SeamRect destination) {
+// The picture as picture_of took it, read once by the caller.
+static INT present(HDC dc, const void* bits, const BITMAPINFO* info, Picture picture,
+                   SeamRect destination) {
     standin_checkpoint();
-    const Picture picture = picture_of(info);
     if (picture == Picture::none) {
         return 0;
     }
@@ -347,8 +348,10 @@ static INT present(HDC dc, const void* bits, const BITMAPINFO* info, SeamRect de
 INT SetDIBitsToDevice(HDC dc, INT xDest, INT yDest, DWORD width, DWORD height, INT xSrc, INT ySrc,
                       UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
                       UINT) {
-    if (picture_of(info) != Picture::rgb32) {
-        return present(dc, bits, info, SeamRect{xDest, yDest, seam_frame_width, seam_frame_height});
+    const Picture picture = picture_of(info);
+    if (picture != Picture::rgb32) {
+        return present(dc, bits, info, picture,
+                       SeamRect{xDest, yDest, seam_frame_width, seam_frame_height});
     }
     const BITMAPINFOHEADER& header = info->bmiHeader;
     const auto rows = static_cast<DWORD>(-header.biHeight);
@@ -356,14 +359,15 @@ INT SetDIBitsToDevice(HDC dc, INT xDest, INT yDest, DWORD width, DWORD height, I
         startScan != 0 || scanLines != rows) {
         return 0;
     }
-    return present(dc, bits, info, SeamRect{xDest, yDest, header.biWidth, -header.biHeight});
+    return present(dc, bits, info, picture,
+                   SeamRect{xDest, yDest, header.biWidth, -header.biHeight});
 }
 
 // The whole picture onto the destination; the source rectangle is taken to
 // be all of it, as the demo asks.
 INT StretchDIBits(HDC dc, INT xDest, INT yDest, INT destWidth, INT destHeight, INT, INT, INT, INT,
                   const void* bits, const BITMAPINFO* info, UINT, DWORD) {
-    return present(dc, bits, info, SeamRect{xDest, yDest, destWidth, destHeight});
+    return present(dc, bits, info, picture_of(info), SeamRect{xDest, yDest, destWidth, destHeight});
 }
 
 DWORD GetTickCount() {
