@@ -13,6 +13,7 @@
 
 #include "tests/support/scene_writer.h"
 #include "tests/voxel/allocation_count.h"
+#include "tests/voxel/host_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,8 @@ using alloccount::allocations;
 
 namespace {
 
+using namespace hosttest;
 using namespace std::chrono_literals;
-
-HINSTANCE const instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});
 
 struct Size {
     std::int32_t width, height;
