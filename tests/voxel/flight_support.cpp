@@ -66,6 +66,16 @@ std::string read_result(int fd) {
     return result;
 }
 
+void FlatGround::SetUp() {
+    makesintab();
+    ground.fill(0);
+    heightmap = ground.data();
+}
+
+void FlatGround::TearDown() {
+    heightmap = nullptr;
+}
+
 HillyScene::HillyScene() {
     scenetest::init_graphics_once();
     scenetest::SceneLayout layout;

@@ -8,6 +8,9 @@
 #include "tests/support/bmp_builder.h"
 #include "tests/support/scene_writer.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +41,16 @@ std::vector<char> file_bytes(const std::string& path);
 
 // What the child wrote to the pipe's end fd, read until it closes.
 std::string read_result(int fd);
+
+// Flat ground at height 0 as the map, with the sine table built, for the
+// tests of the steering alone; the map is null again after each test.
+class FlatGround : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::array<std::uint8_t, 65536> ground{};
+};
 
 // The scene of rolling hills with a two-key path (from cell 128, 128 at
 // altitude 200.0, heading 1024, horizon 90) written into a fresh folder,
