@@ -4,6 +4,7 @@
 // values that saturate and wrap), the frame must be castray's pixel for
 // pixel, pixels that no step writes included, and the ray steps counted the
 // same.
+#include "tests/voxel/rough_terrain.h"
 #include "voxel/voxel.h"
 
 #include <gtest/gtest.h>
@@ -17,31 +18,16 @@ namespace {
 constexpr int width = 320;
 constexpr int height = 240;
 
-struct Camera {
-    float x, y, z, heading, horizon;
-};
-
-std::uint32_t next_random(std::uint32_t& state) {
-    state = state * 1664525u + 1013904223u;
-    return state;
-}
+using roughterrain::Camera;
+using roughterrain::next_random;
+using roughterrain::place;
 
 class Columns : public ::testing::Test {
   protected:
     void SetUp() override {
         makesintab();
         std::uint32_t state = 2024;
-        // Hills of every height with flat stretches, so that runs of all
-        // lengths, level samples (h equal to z) and early ends occur.
-        for (int y = 0; y < 256; ++y) {
-            for (int x = 0; x < 256; ++x) {
-                const std::uint32_t r = next_random(state);
-                const int base = ((x / 16 + y / 16) % 4) * 60;
-                heights[y * 256 + x] = static_cast<std::uint8_t>(
-                    (x / 32) % 3 == 0 ? base : (base + static_cast<int>(r >> 26)) % 256);
-                colours[y * 256 + x] = static_cast<std::uint8_t>(r >> 8);
-            }
-        }
+        roughterrain::rough_hills(state, heights.data(), colours.data());
         for (int i = 0; i < 512 * 256; ++i) {
             sky[i] = static_cast<std::uint8_t>(next_random(state) >> 24);
         }
@@ -57,21 +43,7 @@ class Columns : public ::testing::Test {
         makefogtable();
     }
 
-    void TearDown() override {
-        delete spline;
-        spline = nullptr;
-        colormapbmp = heightmapbmp = skymapbmp = bitmaptype{};
-        colormap8 = heightmap = nullptr;
-        screen = nullptr;
-    }
-
-    static void place(const Camera& camera) {
-        delete spline;
-        spline = new CardinalSpline(5, 0.5f, 1);
-        const float values[5] = {camera.x, camera.y, camera.z, camera.heading, camera.horizon};
-        spline->set(0, values);
-        spline->prepare();
-    }
+    void TearDown() override { roughterrain::forget_terrain(); }
 
     // A frame buffer holding a previous picture, which undrawn pixels keep.
     static std::vector<std::uint16_t> previous_picture() {

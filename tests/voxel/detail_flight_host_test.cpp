@@ -3,8 +3,8 @@
 // the client area's size in 32-bit pixels, the detail frame of the moment
 // (the clock stands still), and follows the client area through Alt+Enter
 // and a resize, a client area below the renderer's least drawn at that
-// least; frames of an unchanged size take no memory (this binary replaces
-// the global allocation functions to count what is taken). One program per process (demoquit acts
+// least; frames of an unchanged size take no memory (this binary links
+// the allocation counter). One program per process (demoquit acts
 // once), so this is the executable's only test.
 #include "demosys/demosys.h"
 #include "platform/headless/headless.h"
@@ -12,70 +12,22 @@
 #include "voxel/voxel.h"
 
 #include "tests/support/scene_writer.h"
+#include "tests/voxel/allocation_count.h"
+#include "tests/voxel/host_support.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <thread>
 #include <vector>
 
-namespace {
-
-std::atomic<long> allocations{0};
-
-void* counted(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return block;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return counted(size);
-}
-void* operator new[](std::size_t size) {
-    return counted(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
+using alloccount::allocations;
 
 namespace {
 
+using namespace hosttest;
 using namespace std::chrono_literals;
-
-HINSTANCE const instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});
 
 struct Size {
     std::int32_t width, height;

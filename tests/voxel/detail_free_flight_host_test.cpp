@@ -11,6 +11,7 @@
 #include "voxel/voxel.h"
 
 #include "tests/support/scene_writer.h"
+#include "tests/voxel/host_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +22,8 @@
 
 namespace {
 
+using namespace hosttest;
 using namespace std::chrono_literals;
-
-HINSTANCE const instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});
-
-// Waits for a few more frames: a key handed over before is in them.
-HeadlessState after_frames() {
-    const std::uint64_t seen = headless_state().presented;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (headless_state().presented < seen + 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(2ms);
-    }
-    return headless_state();
-}
-
-// A key event, then time for the main thread to take it (its pause is 5 ms
-// a message) and for frames to follow.
-HeadlessState after_key(SeamEventKind kind, std::uint32_t vk) {
-    headless_push_event(SeamEvent{kind, vk, false, 0, 0});
-    std::this_thread::sleep_for(60ms);
-    return after_frames();
-}
 
 TEST(DetailFreeFlightProgram, TabSwitchesBetweenTheDetailFrameAndTheExactOne) {
     testsupport::TempDir dir;

@@ -1,67 +1,19 @@
 // The detail frame on a pool of threads: the same pixels for 1, 2 and 7
 // threads, smooth and not, at sizes whose width is no multiple of a band
 // (so the last band is short and band edges fall everywhere), and a frame
-// that allocates nothing once the pool runs. This binary replaces the
-// global allocation functions to count what is taken.
+// that allocates nothing once the pool runs. This binary links the
+// allocation counter.
 #include "tests/support/scene_writer.h"
+#include "tests/voxel/allocation_count.h"
 #include "voxel/detail_pool.h"
 #include "voxel/voxel.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
-namespace {
-
-std::atomic<long> allocations{0};
-
-void* counted(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return block;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return counted(size);
-}
-void* operator new[](std::size_t size) {
-    return counted(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
+using alloccount::allocations;
 
 namespace {
 

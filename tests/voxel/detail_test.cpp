@@ -6,6 +6,7 @@
 // and a frame drawn in bands is the frame drawn whole.
 #include "demosys/demosys.h"
 #include "tests/support/scene_writer.h"
+#include "tests/voxel/rough_terrain.h"
 #include "voxel/detail.h"
 #include "voxel/voxel.h"
 
@@ -23,14 +24,9 @@ constexpr int width = 320;
 constexpr int height = 240;
 constexpr float cell = 65536.0f;
 
-struct Camera {
-    float x, y, z, heading, horizon;
-};
-
-std::uint32_t next_random(std::uint32_t& state) {
-    state = state * 1664525u + 1013904223u;
-    return state;
-}
+using roughterrain::Camera;
+using roughterrain::next_random;
+using roughterrain::place;
 
 // An RGB565 pixel widened so that detail_rgb565 gives it back.
 std::uint32_t widened(std::uint16_t pixel) {
@@ -60,15 +56,7 @@ class DetailCameras : public ::testing::Test {
     void SetUp() override {
         makesintab();
         std::uint32_t state = 4711;
-        for (int y = 0; y < 256; ++y) {
-            for (int x = 0; x < 256; ++x) {
-                const std::uint32_t r = next_random(state);
-                const int base = ((x / 16 + y / 16) % 4) * 60;
-                heights[y * 256 + x] = static_cast<std::uint8_t>(
-                    (x / 32) % 3 == 0 ? base : (base + static_cast<int>(r >> 26)) % 256);
-                colours[y * 256 + x] = static_cast<std::uint8_t>(r >> 8);
-            }
-        }
+        roughterrain::rough_hills(state, heights.data(), colours.data());
         for (std::uint8_t& value : sky) {
             value = static_cast<std::uint8_t>(next_random(state) >> 24);
         }
@@ -93,21 +81,7 @@ class DetailCameras : public ::testing::Test {
         ASSERT_TRUE(detail_view_set(*view, width, height, false));
     }
 
-    void TearDown() override {
-        delete spline;
-        spline = nullptr;
-        colormapbmp = heightmapbmp = skymapbmp = bitmaptype{};
-        colormap8 = heightmap = nullptr;
-        screen = nullptr;
-    }
-
-    static void place(const Camera& camera) {
-        delete spline;
-        spline = new CardinalSpline(5, 0.5f, 1);
-        const float values[5] = {camera.x, camera.y, camera.z, camera.heading, camera.horizon};
-        spline->set(0, values);
-        spline->prepare();
-    }
+    void TearDown() override { roughterrain::forget_terrain(); }
 
     void expect_exact(const Camera& camera) {
         place(camera);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace flighttest {
 
@@ -50,6 +51,29 @@ std::vector<char> file_bytes(const std::string& path) {
         std::fclose(file);
     }
     return bytes;
+}
+
+void exit_with_result(int fd, const std::string& result) {
+    _exit(write(fd, result.data(), result.size()) == static_cast<ssize_t>(result.size()) ? 0 : 3);
+}
+
+std::string read_result(int fd) {
+    std::string result;
+    char buffer[512];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+        result.append(buffer, static_cast<std::size_t>(got));
+    }
+    return result;
+}
+
+void FlatGround::SetUp() {
+    makesintab();
+    ground.fill(0);
+    heightmap = ground.data();
+}
+
+void FlatGround::TearDown() {
+    heightmap = nullptr;
 }
 
 HillyScene::HillyScene() {

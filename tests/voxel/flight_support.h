@@ -1,12 +1,16 @@
 // What the free-flight tests share: a hilly scene, the ground a camera must
 // keep clear of (walked here as the renderer's ray walks, not through the
-// flight's own function), distances on the tiled map and whole files.
+// flight's own function), distances on the tiled map, whole files and what
+// a forked child reports through a pipe.
 #pragma once
 
 #include "platform/win32.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/scene_writer.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +34,23 @@ std::int64_t wrapped_difference(std::int64_t a, std::int64_t b);
 
 // The whole file (empty when it cannot be read).
 std::vector<char> file_bytes(const std::string& path);
+
+// For a test's forked child: writes result to the pipe's end fd and ends
+// the child, with 0 when all of it was written and 3 when not.
+[[noreturn]] void exit_with_result(int fd, const std::string& result);
+
+// What the child wrote to the pipe's end fd, read until it closes.
+std::string read_result(int fd);
+
+// Flat ground at height 0 as the map, with the sine table built, for the
+// tests of the steering alone; the map is null again after each test.
+class FlatGround : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::array<std::uint8_t, 65536> ground{};
+};
 
 // The scene of rolling hills with a two-key path (from cell 128, 128 at
 // altitude 200.0, heading 1024, horizon 90) written into a fresh folder,

@@ -313,17 +313,10 @@ TEST_F(Recording, AFileSizeLimitFailsTheWriteCleanly) {
         const bool wrote = setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
                            record_finish(recording, copy, folder, false, reason);
         const std::string result = (wrote ? "1" : "0") + reason;
-        _exit(write(pipe_ends[1], result.data(), result.size()) ==
-                      static_cast<ssize_t>(result.size())
-                  ? 0
-                  : 3);
+        exit_with_result(pipe_ends[1], result);
     }
     close(pipe_ends[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
-        result.append(buffer, static_cast<std::size_t>(got));
-    }
+    const std::string result = read_result(pipe_ends[0]);
     close(pipe_ends[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

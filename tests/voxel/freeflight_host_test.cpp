@@ -11,6 +11,7 @@
 #include "voxel/voxel.h"
 
 #include "tests/voxel/flight_support.h"
+#include "tests/voxel/host_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,27 +21,8 @@
 namespace {
 
 using namespace flighttest;
+using namespace hosttest;
 using namespace std::chrono_literals;
-
-HINSTANCE const instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});
-
-// Waits until the render thread has presented a few more frames: whatever
-// was handed over before is in the flight by then.
-void let_frames_pass() {
-    const std::uint64_t seen = headless_state().presented;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (headless_state().presented < seen + 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
-// A key event, then time for the main thread to take it (its pause is 5 ms
-// a message) and for frames to follow.
-void key(SeamEventKind kind, std::uint32_t vk) {
-    headless_push_event(SeamEvent{kind, vk, false, 0, 0});
-    std::this_thread::sleep_for(60ms);
-    let_frames_pass();
-}
 
 TEST(FreeFlightProgram, KeysThroughTheWindowProcedureSteerByTheClockAndEscapeEndsIt) {
     HillyScene scene;
@@ -57,16 +39,16 @@ TEST(FreeFlightProgram, KeysThroughTheWindowProcedureSteerByTheClockAndEscapeEnd
     while (headless_state().presented == 0) {
         std::this_thread::sleep_for(1ms);
     }
-    let_frames_pass(); // the first frame has started the flight's clock at 1000
+    after_frames(); // the first frame has started the flight's clock at 1000
 
-    key(SeamEventKind::key_down, VK_UP);
-    key(SeamEventKind::key_down, 'X'); // steers nothing, ends nothing
+    after_key(SeamEventKind::key_down, VK_UP);
+    after_key(SeamEventKind::key_down, 'X'); // steers nothing, ends nothing
     headless_set_ticks(1200);
-    let_frames_pass();
-    key(SeamEventKind::key_up, VK_UP);
-    key(SeamEventKind::key_down, 'A');
+    after_frames();
+    after_key(SeamEventKind::key_up, VK_UP);
+    after_key(SeamEventKind::key_down, 'A');
     headless_set_ticks(1450);
-    let_frames_pass();
+    after_frames();
     headless_push_event(SeamEvent{SeamEventKind::key_down, VK_ESCAPE, false, 0, 0});
     program.join();
     EXPECT_EQ(code, 0);

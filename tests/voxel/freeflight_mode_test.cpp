@@ -137,18 +137,10 @@ TEST_F(Mode, RefusesARecordFolderThatCannotBeWrittenWithTheReason) {
         settings.record_dir = folder.c_str();
         std::string message;
         const std::string result = (freeflight_configure(settings, message) ? "1" : "0") + message;
-        _exit(write(pipe_ends[1], result.data(), result.size()) ==
-                      static_cast<ssize_t>(result.size())
-                  ? 0
-                  : 3);
+        exit_with_result(pipe_ends[1], result);
     }
     close(pipe_ends[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t got = 0;
-    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
-        result.append(buffer, static_cast<std::size_t>(got));
-    }
+    const std::string result = read_result(pipe_ends[0]);
     close(pipe_ends[0]);
     int status = 0;
     waitpid(pid, &status, 0);

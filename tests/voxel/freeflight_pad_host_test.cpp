@@ -11,6 +11,7 @@
 #include "voxel/voxel.h"
 
 #include "tests/voxel/flight_support.h"
+#include "tests/voxel/host_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,8 @@
 namespace {
 
 using namespace flighttest;
+using namespace hosttest;
 using namespace std::chrono_literals;
-
-HINSTANCE const instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});
-
-// Whatever was scripted before is in the flight once a few more frames
-// have been presented.
-void let_frames_pass() {
-    const std::uint64_t seen = headless_state().presented;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (headless_state().presented < seen + 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-    }
-}
 
 TEST(FreeFlightPadProgram, TheStickSteersAsItsKeySharesARemovedOneLetsGoAndBEndsTheFlight) {
     HillyScene scene;
@@ -52,20 +42,20 @@ TEST(FreeFlightPadProgram, TheStickSteersAsItsKeySharesARemovedOneLetsGoAndBEnds
     while (headless_state().presented == 0) {
         std::this_thread::sleep_for(1ms);
     }
-    let_frames_pass();
+    after_frames();
     headless_set_ticks(1200);
-    let_frames_pass();
+    after_frames();
 
     headless_set_gamepad(SeamGamepad{}); // taken away while pushed
-    let_frames_pass();
+    after_frames();
     headless_set_ticks(1450);
-    let_frames_pass();
+    after_frames();
 
     // Back with B down: not looked for until the search's while has passed
     // since it went; then found at a frame after a stall (that frame's
     // milliseconds cut to the most), which is the flight's last.
     headless_set_gamepad(SeamGamepad{true, 0, 0, 0, 0, 0, 0, false, true});
-    let_frames_pass();
+    after_frames();
     EXPECT_EQ(freeflight_state().time, 450u) << "B seen before the search";
     headless_set_ticks(1200 + flight_pad_search_ms + 100);
     program.join();

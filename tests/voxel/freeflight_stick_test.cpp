@@ -15,22 +15,13 @@ namespace {
 
 using namespace flighttest;
 
-class Stick : public ::testing::Test {
+class Stick : public FlatGround {
   protected:
-    void SetUp() override {
-        makesintab();
-        ground.fill(0);
-        heightmap = ground.data();
-    }
-    void TearDown() override { heightmap = nullptr; }
-
     static FlightState started() {
         FlightState state;
         flight_start(state, 128 * cell, 128 * cell, 100 * cell, 0, 80);
         return state;
     }
-
-    std::array<std::uint8_t, 65536> ground{};
 };
 
 auto whole(const FlightState& s) {

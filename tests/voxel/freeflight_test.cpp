@@ -19,15 +19,8 @@ using namespace flighttest;
 
 constexpr std::int32_t start_altitude = 100 * cell; // well above flat ground and the margin
 
-class Flight : public ::testing::Test {
+class Flight : public FlatGround {
   protected:
-    void SetUp() override {
-        makesintab();
-        ground.fill(0);
-        heightmap = ground.data();
-    }
-    void TearDown() override { heightmap = nullptr; }
-
     static std::uint32_t held(std::initializer_list<std::uint32_t> keys) {
         std::uint32_t bits = 0;
         for (std::uint32_t key : keys) {
@@ -35,8 +28,6 @@ class Flight : public ::testing::Test {
         }
         return bits;
     }
-
-    std::array<std::uint8_t, 65536> ground{};
 };
 
 // ---- What each key does ------------------------------------------------------------
