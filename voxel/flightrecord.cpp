@@ -281,17 +281,12 @@ bool record_target_ok(const std::string& dir, bool force, std::string& message) 
     return scene_folder_check(dir, force, message);
 }
 
-std::string record_scene_text(const SceneCopy& copy, const std::vector<PathKey>& keys,
-                              std::uint32_t spacing) {
-    return scene_file_text(copy.colour_name, copy.height_name, keys, spacing);
-}
-
 bool record_write(const std::string& dir, const SceneCopy& copy, const std::vector<PathKey>& keys,
                   std::uint32_t spacing, bool force, std::string& message) {
     if (!record_target_ok(dir, force, message)) {
         return false;
     }
-    const std::string text = record_scene_text(copy, keys, spacing);
+    const std::string text = scene_file_text(copy.colour_name, copy.height_name, keys, spacing);
     // One picture named for both maps is written once.
     const std::vector<SceneFolderFile> files = {
         {copy.colour_name, copy.colour.data(), copy.colour.size()},
