@@ -53,6 +53,23 @@ static std::uint32_t le32(const unsigned char* p) {
            (std::uint32_t{p[3]} << 24);
 }
 
+// The palette entries the loader reads for a file of these fields.
+static std::uint32_t loaded_palette_entries(std::uint16_t bits, std::uint32_t colours_used) {
+    return colours_used == 0 && bits == 8 ? palette_entries : colours_used;
+}
+
+BmpLayout bmp_layout(const unsigned char* headers) {
+    const unsigned char* info = headers + 14;
+    BmpLayout layout{};
+    layout.pixel_offset = le32(headers + 10);
+    layout.header_size = le32(info + 0);
+    layout.bits = le16(info + 14);
+    layout.compression = le32(info + 16);
+    layout.colours_used = le32(info + 32);
+    layout.palette_entries = loaded_palette_entries(layout.bits, layout.colours_used);
+    return layout;
+}
+
 static bmp_header_fields decode_headers(const unsigned char* file, const unsigned char* info) {
     bmp_header_fields h{};
     h.bfType = le16(file + 0);
@@ -222,10 +239,7 @@ std::int32_t bmp_load(const char* filename, bitmaptype& bmp) {
     bmp.pitch = static_cast<std::int32_t>(pitch);
     bmp.bpp = h.biBitCount;
 
-    std::uint32_t count = h.biClrUsed;
-    if (count == 0 && bmp.bpp == 8) {
-        count = palette_entries;
-    }
+    const std::uint32_t count = loaded_palette_entries(h.biBitCount, h.biClrUsed);
     if (count != 0 && !read_palette(file, count, bmp)) {
         return refuse(file, bmp);
     }

@@ -2,6 +2,7 @@
 // pixel into a bitmaptype record, and their palettes into RGB565.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // One loaded picture. All fields zero (both pointers null): owns nothing,
@@ -31,6 +32,25 @@ struct bitmaptype {
 // Palette entries the file does not give are 0 (black). A height of 0 is an
 // empty picture: loaded, with no pixel block (pixels null).
 std::int32_t bmp_load(const char* filename, bitmaptype& bmp);
+
+// A file's first bytes: the 14-byte file header and a 40-byte info header.
+inline constexpr std::size_t bmp_headers_bytes = 54;
+
+// The header fields that say how a file is laid out. The loader reads a
+// 40-byte info header whatever header_size says, then palette_entries
+// entries of palette, then the pixels.
+struct BmpLayout {
+    std::uint32_t pixel_offset;    // bfOffBits: where the file says its pixels begin
+    std::uint32_t header_size;     // biSize
+    std::uint16_t bits;            // biBitCount
+    std::uint32_t compression;     // biCompression
+    std::uint32_t colours_used;    // biClrUsed
+    std::uint32_t palette_entries; // as the loader counts them: biClrUsed, 256 when
+                                   // an 8-bit file says 0
+};
+
+// The layout of the bmp_headers_bytes bytes at headers (any thread).
+BmpLayout bmp_layout(const unsigned char* headers);
 
 // Gives back both blocks and zeroes the record.
 void bmp_free(bitmaptype& bmp);

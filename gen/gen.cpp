@@ -5,6 +5,7 @@
 #include "bmpload/bmp_write.h"
 #include "scene/names.h"
 #include "scene/scene_folder.h"
+#include "scene/scene_text.h"
 
 #include <string>
 
@@ -53,7 +54,8 @@ bool gen_encode_files(std::vector<std::uint8_t> colour_cells, const Rgb (&colour
         std::uint8_t v = static_cast<std::uint8_t>(i);
         grey[i] = {v, v, v};
     }
-    scene.keys = encode_keys(gen_colour_map_name, gen_height_map_name, path);
+    scene.keys = scene_file_text(gen_colour_map_name, gen_height_map_name, path.keys,
+                                 static_cast<std::uint32_t>(path.spacing_ms));
     return picture_file(map_side, map_side, colour_cells, colour_palette, scene.colour_bmp,
                         message) &&
            picture_file(map_side, map_side, heights, grey, scene.height_bmp, message) &&

@@ -105,10 +105,3 @@ ClearanceReport check_clearance(const std::vector<std::uint8_t>& height, const F
 // and in its view just ahead for heading `heading` (sine-table units).
 std::int32_t terrain_near_camera(const std::vector<std::uint8_t>& height, std::int32_t x,
                                  std::int32_t y, std::int32_t heading);
-
-// ---- Files (keysfile.cpp; the pictures go through bmpload/bmp_write.h) --------
-
-// The text of keys2.txt naming the two maps and listing the path's keys
-// (scene_file_text, scene/scene_text.h).
-std::string encode_keys(const std::string& colour_name, const std::string& height_name,
-                        const FlightPath& path);

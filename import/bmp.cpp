@@ -18,13 +18,12 @@
 #include <system_error>
 
 // The file header (bfType, bfSize, two reserved words, bfOffBits) and the
-// info header the loader reads; the fields read, by where they stand.
+// info header the loader reads; the fields rewritten, by where they stand.
 static constexpr std::size_t file_header_bytes = 14;
 static constexpr std::size_t info_header_bytes = sizeof(BITMAPINFOHEADER);
 static constexpr std::size_t pixel_offset_at = 10; // bfOffBits
 static constexpr std::size_t header_size_at =
     file_header_bytes + offsetof(BITMAPINFOHEADER, biSize);
-static constexpr std::size_t bits_at = file_header_bytes + offsetof(BITMAPINFOHEADER, biBitCount);
 static constexpr std::size_t compression_at =
     file_header_bytes + offsetof(BITMAPINFOHEADER, biCompression);
 static constexpr std::size_t colours_used_at =
@@ -34,45 +33,15 @@ static constexpr std::size_t colours_used_at =
 static constexpr std::size_t masks_at = file_header_bytes + info_header_bytes;
 static constexpr std::size_t alpha_mask_at = masks_at + 12;
 
-namespace {
-
-struct BmpLayout {
-    std::uint32_t pixel_offset;
-    std::uint32_t header_size;
-    std::uint16_t bits;
-    std::uint32_t compression;
-    std::uint32_t palette_entries; // as the loader counts them
-};
-
-} // namespace
-
 static std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
            (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-
-static std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
 static void put_le32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-}
-
-static BmpLayout bmp_layout(const std::vector<std::uint8_t>& bytes) {
-    BmpLayout layout{};
-    layout.pixel_offset = le32(bytes, pixel_offset_at);
-    layout.header_size = le32(bytes, header_size_at);
-    layout.bits = le16(bytes, bits_at);
-    layout.compression = le32(bytes, compression_at);
-    std::uint32_t count = le32(bytes, colours_used_at);
-    if (count == 0 && layout.bits == 8) {
-        count = 256;
-    }
-    layout.palette_entries = count;
-    return layout;
 }
 
 // Bit fields that say what plain 16- and 32-bit files mean anyway (5-5-5
@@ -196,11 +165,11 @@ static void keep_grey_as_grey(SourcePicture& picture) {
 
 bool decode_bmp(const std::vector<std::uint8_t>& bytes, SourcePicture& picture,
                 std::string& reason) {
-    if (bytes.size() < file_header_bytes + info_header_bytes) {
+    if (bytes.size() < bmp_headers_bytes) {
         reason = "truncated (shorter than a BMP header)";
         return false;
     }
-    const BmpLayout layout = bmp_layout(bytes);
+    const BmpLayout layout = bmp_layout(bytes.data());
     if (layout.bits != 8 && layout.bits != 16 && layout.bits != 24 && layout.bits != 32) {
         reason = std::to_string(layout.bits) + "-bit BMP, not supported (8, 16, 24 or 32 bits)";
         return false;

@@ -5,11 +5,6 @@
 #include "import/folder.h"
 
 #include "gen/gen.h"
-#include "scene/scene_folder.h"
-
-bool scene_folder_allowed(const std::string& dir, bool replace, std::string& reason) {
-    return scene_folder_check(dir, replace, reason);
-}
 
 // The files are gen's, under gen's names, so that gen and import make a
 // folder the same way from the same maps.

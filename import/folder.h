@@ -24,7 +24,3 @@ struct ImportedScene {
 // replaced whole only when it holds nothing but a scene's own files.
 bool write_scene_folder(const std::string& dir, const ImportedScene& scene, bool replace,
                         std::string& reason);
-
-// The test of write_scene_folder alone, for the command to refuse a folder
-// before it does any work.
-bool scene_folder_allowed(const std::string& dir, bool replace, std::string& reason);

@@ -36,7 +36,7 @@ std::string file_open_reason(const std::string& path) {
     return words;
 }
 
-static bool same_but_case(const std::string& a, const std::string& b) {
+bool file_names_differ_only_in_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size() || a == b) {
         return false;
     }
@@ -61,7 +61,7 @@ std::string file_case_twin(const std::string& path) {
     std::filesystem::directory_iterator entry(folder, error);
     for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
         const std::string candidate = entry->path().filename().string();
-        if (same_but_case(candidate, name)) {
+        if (file_names_differ_only_in_case(candidate, name)) {
             return candidate;
         }
     }

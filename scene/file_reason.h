@@ -12,6 +12,10 @@
 // found not to open; a path that opens gives "".
 std::string file_open_reason(const std::string& path);
 
+// Whether two names differ, but only in the case of ASCII letters: one file
+// where names are not case-sensitive.
+bool file_names_differ_only_in_case(const std::string& a, const std::string& b);
+
 // The name of an entry in path's folder that differs from path's last part
 // only in the case of ASCII letters ("sky.bmp" for "sky.BMP"); "" when
 // there is none, or when path itself is there.

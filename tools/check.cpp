@@ -6,6 +6,7 @@
 // it; that gets a warning, which leaves the verdict as it is.
 #include "tools/tool.h"
 
+#include "bmpload/bmpload.h"
 #include "demosys/demosys.h"
 #include "platform/win32.h"
 #include "scene/names.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -38,24 +38,16 @@ struct MisreadFields {
 
 } // namespace
 
-// The 14-byte file header (bfOffBits at 10) and the info header the loader
-// reads behind it.
-static constexpr std::uint32_t file_header_bytes = 14;
-static constexpr std::uint32_t pixel_offset_at = 10;
+// The headers the loader reads: the 14-byte file header and a 40-byte info
+// header.
 static constexpr std::uint32_t info_header_bytes = sizeof(BITMAPINFOHEADER);
-static constexpr std::uint32_t headers_bytes = file_header_bytes + info_header_bytes;
+static constexpr std::uint32_t headers_bytes = bmp_headers_bytes;
 
 static const char* const mend_text =
     "mend it with korvent-tool import, or write it with ImageMagick's -compress none BMP3:, or "
     "export it from GIMP with \"Do not write colour space information\"";
 
-static std::uint32_t le32_at(const unsigned char* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
-
-static bool read_misread_fields(const char* filename, const bitmaptype& picture,
-                                MisreadFields& fields) {
+static bool read_misread_fields(const char* filename, MisreadFields& fields) {
     unsigned char header[headers_bytes];
     std::FILE* file = std::fopen(filename, "rb");
     if (file == nullptr) {
@@ -66,16 +58,12 @@ static bool read_misread_fields(const char* filename, const bitmaptype& picture,
     if (!complete) {
         return false;
     }
-    const unsigned char* info = header + file_header_bytes;
-    fields.pixel_offset = le32_at(header + pixel_offset_at);
-    fields.header_size = le32_at(info + offsetof(BITMAPINFOHEADER, biSize));
-    fields.colours_used = le32_at(info + offsetof(BITMAPINFOHEADER, biClrUsed));
-    std::uint32_t entries = fields.colours_used;
-    if (entries == 0 && picture.bpp == 8) {
-        entries = 256;
-    }
+    const BmpLayout layout = bmp_layout(header);
+    fields.pixel_offset = layout.pixel_offset;
+    fields.header_size = layout.header_size;
+    fields.colours_used = layout.colours_used;
     // The loader reads all entries, though it keeps at most 256.
-    fields.read_offset = headers_bytes + 4 * entries;
+    fields.read_offset = headers_bytes + 4 * layout.palette_entries;
     return true;
 }
 
@@ -104,7 +92,7 @@ static int highest_index(const bitmaptype& picture) {
 // Warnings for a picture that loads and fits but would not look as meant.
 static void warn_misread(PictureRole role, const char* filename, const bitmaptype& picture) {
     MisreadFields fields{};
-    if (!read_misread_fields(filename, picture, fields)) {
+    if (!read_misread_fields(filename, fields)) {
         return;
     }
     const char* name = picture_role_name(role);

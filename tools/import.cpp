@@ -6,6 +6,7 @@
 #include "tools/tool.h"
 
 #include "import/import.h"
+#include "scene/scene_folder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -85,8 +86,10 @@ int tool_import(int argc, char** argv) {
     if (exit_code != 0) {
         return exit_code;
     }
+    // The folder is refused before any work, by the test write_scene_folder
+    // makes.
     std::string reason;
-    if (!scene_folder_allowed(options.out, options.force, reason)) {
+    if (!scene_folder_check(options.out, options.force, reason)) {
         return tool_fail(import_command, reason);
     }
     ImportResult result;

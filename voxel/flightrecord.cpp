@@ -2,6 +2,7 @@
 // very spline the demo replays them with, and written as a scene folder.
 #include "voxel/flightrecord.h"
 
+#include "scene/file_reason.h"
 #include "scene/names.h"
 #include "scene/scene_folder.h"
 #include "scene/scene_text.h"
@@ -12,7 +13,6 @@
 #include "voxel/voxel.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,28 +112,14 @@ static bool plain_name(const std::string& name) {
     return name.find_first_of("/\\:") == std::string::npos;
 }
 
-static bool same_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[i]);
-        if (std::tolower(ca) != std::tolower(cb)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Two names that differ only in case are one file on some systems; a name
 // with a folder would need that folder.
 static bool names_need_renaming(const std::string& colour, const std::string& height) {
     const std::string sky = sky_file_name;
     return !plain_name(colour) || !plain_name(height) ||
-           (colour != height && same_ignoring_case(colour, height)) ||
-           (colour != sky && same_ignoring_case(colour, sky)) ||
-           (height != sky && same_ignoring_case(height, sky));
+           file_names_differ_only_in_case(colour, height) ||
+           file_names_differ_only_in_case(colour, sky) ||
+           file_names_differ_only_in_case(height, sky);
 }
 
 static bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes,
@@ -281,17 +267,12 @@ bool record_target_ok(const std::string& dir, bool force, std::string& message) 
     return scene_folder_check(dir, force, message);
 }
 
-std::string record_scene_text(const SceneCopy& copy, const std::vector<PathKey>& keys,
-                              std::uint32_t spacing) {
-    return scene_file_text(copy.colour_name, copy.height_name, keys, spacing);
-}
-
 bool record_write(const std::string& dir, const SceneCopy& copy, const std::vector<PathKey>& keys,
                   std::uint32_t spacing, bool force, std::string& message) {
     if (!record_target_ok(dir, force, message)) {
         return false;
     }
-    const std::string text = record_scene_text(copy, keys, spacing);
+    const std::string text = scene_file_text(copy.colour_name, copy.height_name, keys, spacing);
     // One picture named for both maps is written once.
     const std::vector<SceneFolderFile> files = {
         {copy.colour_name, copy.colour.data(), copy.colour.size()},

@@ -108,11 +108,6 @@ bool record_read_scene(const char* scenefile, SceneCopy& copy, std::string& mess
 // it (with the system's reason).
 bool record_target_ok(const std::string& dir, bool force, std::string& message);
 
-// The keys2.txt of a recorded path: scene_file_text (scene/scene_text.h)
-// with the copy's picture names.
-std::string record_scene_text(const SceneCopy& copy, const std::vector<PathKey>& keys,
-                              std::uint32_t spacing);
-
 // Writes the folder through the one scene folder writer: whole or not at
 // all, an existing dir replaced whole only with force and only when it holds
 // a scene's own files. False with message, and nothing left behind, when it

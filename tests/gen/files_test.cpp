@@ -1,5 +1,6 @@
 // The keys2.txt writer, read back the way scene loading reads it. (The
 // pictures go through the one BMP writer, tested with the loader.)
+#include "scene/scene_text.h"
 #include "scene_files.h"
 #include "tests/support/bmp_builder.h"
 
@@ -19,7 +20,8 @@ TEST(KeysWriter, EveryValueScansBackToTheSameFloat) {
         {-16777218.0f, 1.0f, 33423360.0f, -1.0f, 100.0f},
     };
     testsupport::TempDir dir;
-    const std::string text = encode_keys("colormap.bmp", "heightmap.bmp", path);
+    const std::string text = scene_file_text("colormap.bmp", "heightmap.bmp", path.keys,
+                                             static_cast<std::uint32_t>(path.spacing_ms));
     ASSERT_TRUE(testsupport::write_file(dir.file("keys2.txt"),
                                         std::vector<std::uint8_t>(text.begin(), text.end())));
     KeysFile back;

@@ -6,6 +6,7 @@
 #include "voxel/freeflight.h"
 #include "voxel/voxel.h"
 
+#include "scene/scene_text.h"
 #include "tests/support/folder.h"
 #include "tests/voxel/flight_support.h"
 
@@ -376,10 +377,8 @@ class Numbers : public ::testing::TestWithParam<float> {};
 
 TEST_P(Numbers, ReadBackToTheSameFloat) {
     const float value = GetParam();
-    SceneCopy copy;
-    copy.colour_name = "c.bmp";
-    copy.height_name = "h.bmp";
-    const std::string text = record_scene_text(copy, {{value, value, value, value, value}}, 500);
+    const std::string text =
+        scene_file_text("c.bmp", "h.bmp", {{value, value, value, value, value}}, 500);
     char colour[80];
     char height[80];
     int count = 0;
